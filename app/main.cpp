@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "app/astro.h"
+#include "astro/primitives.h"
+#include "global/runguard.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QQmlApplicationEngine>
+#include <QThreadPool>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    auto guard = std::make_unique<global::RunGuard>(QStringLiteral("Tamvir_Quillaret"));
+    if (!guard->tryToRun()) {
+        return 0;
+    }
+
+    // The interface scales itself; Qt must neither scale it nor use the screen's font dpi.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+
+    int result = 0;
+    {
+        auto app = std::make_unique<QApplication>(argc, argv);
+        qDebug().noquote() << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
+
+        // Queued work nobody will see must not keep the process (and its lock) alive.
+        QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
+                         [] { QThreadPool::globalInstance()->clear(); });
+
+        astro::init();
+        Astro::registerTypes();
+
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+        if (engine.rootObjects().isEmpty()) {
+            return 1;
+        }
+        result = app->exec();
+    }
+    guard.reset();
+    return result;
+}

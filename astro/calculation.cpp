@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/calculation.h"
+
+#include "astro/primitives.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace astro {
+
+namespace {
+
+const char* const BodyNames[] = {"sun",     "moon",   "mercury", "venus",   "mars",
+                                 "jupiter", "saturn", "uranus",  "neptune", "pluto"};
+
+} // namespace
+
+Calculation::Calculation(QObject* parent) : QObject(parent)
+{
+    if (auto* app = QCoreApplication::instance()) {
+        // Quitting must not wait for a long search that nobody will see.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_stopping = true;
+            m_tasks.close();
+        });
+    }
+}
+
+Calculation::~Calculation()
+{
+    m_stopping = true;
+    m_tasks.closeAndWait();
+}
+
+QString Calculation::body() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bodyName;
+}
+
+void Calculation::setBody(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_bodyName == name) {
+            return;
+        }
+        int index = -1;
+        for (int i = 0; i < int(std::size(BodyNames)); ++i) {
+            if (n == QLatin1String(BodyNames[i])) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0) {
+            qDebug().noquote() << QStringLiteral("invalid body '%1'").arg(name);
+            return;
+        }
+        m_bodyIndex = index;
+        m_bodyName = name;
+    }
+    emit bodyChanged(name);
+}
+
+CalculationMethod Calculation::method() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_method;
+}
+
+void Calculation::setMethod(const CalculationMethod& method)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_method == method) {
+            return;
+        }
+        m_method = method;
+    }
+    emit methodChanged(method);
+}
+
+Position Calculation::observer() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_observer;
+}
+
+void Calculation::setObserver(const Position& observer)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_observer == observer) {
+            return;
+        }
+        m_observer = observer;
+    }
+    emit observerChanged(observer);
+    emit observerVectorChanged(QVector3D(float(observer.x()), float(observer.y()), float(observer.z())));
+}
+
+QVector3D Calculation::observerVector() const
+{
+    QMutexLocker lock(&m_mutex);
+    return QVector3D(float(m_observer.x()), float(m_observer.y()), float(m_observer.z()));
+}
+
+void Calculation::setObserverVector(const QVector3D& vector)
+{
+    setObserver(Position(double(vector.x()), double(vector.y()), double(vector.z())));
+}
+
+Position Calculation::position(double jd)
+{
+    QMutexLocker lock(&m_mutex);
+    Position result;
+    computePosition(m_bodyIndex, jd, m_observer, result);
+    return result;
+}
+
+Position Calculation::position(const QDateTime& time)
+{
+    return position(julianDayFromLocalTime(time));
+}
+
+Phenomena Calculation::phenomena(double jd)
+{
+    QMutexLocker lock(&m_mutex);
+    Phenomena result;
+    computePhenomena(m_bodyIndex, jd, m_observer, result);
+    return result;
+}
+
+Phenomena Calculation::phenomena(const QDateTime& time)
+{
+    return phenomena(julianDayFromLocalTime(time));
+}
+
+double Calculation::phaseUnlocked(long body, double jd, const Position& observer)
+{
+    Position bodyPosition;
+    Position sunPosition;
+    computePosition(body, jd, observer, bodyPosition);
+    computePosition(Planet::SUN, jd, observer, sunPosition);
+    return astro::phase(bodyPosition.longitude(), sunPosition.longitude());
+}
+
+double Calculation::phase(double jd)
+{
+    QMutexLocker lock(&m_mutex);
+    return phaseUnlocked(m_bodyIndex, jd, m_observer);
+}
+
+double Calculation::phase(const QDateTime& time)
+{
+    return phase(julianDayFromLocalTime(time));
+}
+
+double Calculation::ayanamsa(double jd)
+{
+    QMutexLocker lock(&m_mutex);
+    double result = 0.0;
+    computeAyanamsa(jd, result);
+    return result;
+}
+
+double Calculation::ayanamsa(const QDateTime& time)
+{
+    return ayanamsa(julianDayFromLocalTime(time));
+}
+
+int Calculation::zodiac(double jd)
+{
+    QMutexLocker lock(&m_mutex);
+    Position p;
+    computePosition(m_bodyIndex, jd, m_observer, p);
+    double a = 0.0;
+    computeAyanamsa(jd, a);
+    return astro::zodiac(p.longitude(), a);
+}
+
+int Calculation::zodiac(const QDateTime& time)
+{
+    return zodiac(julianDayFromLocalTime(time));
+}
+
+bool Calculation::eventTime(Event event, double jd, double& result)
+{
+    QMutexLocker lock(&m_mutex);
+    switch (event) {
+    case Event::Rising:
+        return computeRising(m_bodyIndex, jd, m_observer, result);
+    case Event::Setting:
+        return computeSetting(m_bodyIndex, jd, m_observer, result);
+    case Event::UpperTransit:
+        return computeUpperTransit(m_bodyIndex, jd, m_observer, result);
+    case Event::LowerTransit:
+        return computeLowerTransit(m_bodyIndex, jd, m_observer, result);
+    }
+    return false;
+}
+
+QDateTime Calculation::eventTime(Event event, const QDateTime& time)
+{
+    double jd = 0.0;
+    if (!eventTime(event, julianDayFromLocalTime(time), jd)) {
+        return QDateTime();
+    }
+    return localTimeFromJulianDay(jd);
+}
+
+double Calculation::nextRisingTime(double jd)
+{
+    double result = 0.0;
+    eventTime(Event::Rising, jd, result);
+    return result;
+}
+
+QDateTime Calculation::nextRisingTime(const QDateTime& time)
+{
+    return eventTime(Event::Rising, time);
+}
+
+double Calculation::nextSettingTime(double jd)
+{
+    double result = 0.0;
+    eventTime(Event::Setting, jd, result);
+    return result;
+}
+
+QDateTime Calculation::nextSettingTime(const QDateTime& time)
+{
+    return eventTime(Event::Setting, time);
+}
+
+double Calculation::upperTransitTime(double jd)
+{
+    double result = 0.0;
+    eventTime(Event::UpperTransit, jd, result);
+    return result;
+}
+
+QDateTime Calculation::upperTransitTime(const QDateTime& time)
+{
+    return eventTime(Event::UpperTransit, time);
+}
+
+double Calculation::lowerTransitTime(double jd)
+{
+    double result = 0.0;
+    eventTime(Event::LowerTransit, jd, result);
+    return result;
+}
+
+QDateTime Calculation::lowerTransitTime(const QDateTime& time)
+{
+    return eventTime(Event::LowerTransit, time);
+}
+
+} // namespace astro

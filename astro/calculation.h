@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "astro/tasktracker.h"
+#include "astro/types.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QVector3D>
+#include <QVector>
+
+#include <atomic>
+
+namespace astro {
+
+class Ephemeris;
+
+// One body and one observer, shared by the lunar panel, the calendar and the search.
+// Every library call that depends on the body or the observer runs under the mutex.
+class Calculation : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString body READ body WRITE setBody NOTIFY bodyChanged)
+    Q_PROPERTY(CalculationMethod method READ method WRITE setMethod NOTIFY methodChanged)
+    Q_PROPERTY(Position observer READ observer WRITE setObserver NOTIFY observerChanged)
+    Q_PROPERTY(QVector3D observerVector READ observerVector WRITE setObserverVector NOTIFY
+                   observerVectorChanged)
+public:
+    explicit Calculation(QObject* parent = nullptr);
+    ~Calculation() override;
+
+    QString body() const;
+    void setBody(const QString& name);
+    CalculationMethod method() const;
+    void setMethod(const CalculationMethod& method);
+    Position observer() const;
+    void setObserver(const Position& observer);
+    QVector3D observerVector() const;
+    void setObserverVector(const QVector3D& vector);
+
+    Position position(double jd);
+    Position position(const QDateTime& time);
+    Phenomena phenomena(double jd);
+    Phenomena phenomena(const QDateTime& time);
+    double phase(double jd);
+    double phase(const QDateTime& time);
+    double ayanamsa(double jd);
+    double ayanamsa(const QDateTime& time);
+    int zodiac(double jd);
+    int zodiac(const QDateTime& time);
+
+    // The double forms return the library's value; the QDateTime forms are null when the
+    // library finds no such event (a Moon that does not rise at high latitudes).
+    double nextRisingTime(double jd);
+    QDateTime nextRisingTime(const QDateTime& time);
+    double nextSettingTime(double jd);
+    QDateTime nextSettingTime(const QDateTime& time);
+    double upperTransitTime(double jd);
+    QDateTime upperTransitTime(const QDateTime& time);
+    double lowerTransitTime(double jd);
+    QDateTime lowerTransitTime(const QDateTime& time);
+
+    double lunarPhaseTime(double jd, double target, unsigned int steps, bool backward);
+    double previousLunarPhaseTime(double jd, double target, unsigned int steps);
+    double nextLunarPhaseTime(double jd, double target, unsigned int steps);
+    QDateTime previousLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
+    QDateTime nextLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
+
+    static bool isAspect(double longitude, const QVector<double>& longitudes);
+    void voidOfCourseEnds(const QDateTime& from, const QDateTime& to, QVector<QDateTime>& ends,
+                          const std::atomic<bool>& cancel);
+    VoidOfCourse voidOfCourse(const QDateTime& end);
+    // The literal minute-by-minute backward scan; voidOfCourse must return exactly its result.
+    VoidOfCourse voidOfCourseByMinutes(const QDateTime& end);
+
+    Q_INVOKABLE void fullEphemeris(const QDateTime& time);
+
+    // Raised on quit or destruction: long searches end early and no result is emitted.
+    bool isStopping() const { return m_stopping.load(); }
+
+signals:
+    void bodyChanged(QString body);
+    void methodChanged(CalculationMethod method);
+    void observerChanged(Position observer);
+    void observerVectorChanged(QVector3D observerVector);
+    void beginEphemeris();
+    void ephemerisCalculated(Ephemeris* ephe);
+
+private:
+    enum class Event { Rising, Setting, UpperTransit, LowerTransit };
+    bool eventTime(Event event, double jd, double& result);
+    QDateTime eventTime(Event event, const QDateTime& time);
+    double phaseUnlocked(long body, double jd, const Position& observer);
+    void fullEphemerisAsync(const QDateTime& time);
+
+    mutable QMutex m_mutex;
+    int m_bodyIndex = Planet::MOON;
+    QString m_bodyName = QStringLiteral("moon");
+    CalculationMethod m_method;
+    Position m_observer;
+
+    std::atomic<bool> m_stopping{false};
+    TaskTracker m_tasks;
+};
+
+} // namespace astro

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The full record of one instant, computed on the global pool for the lunar panel.
+#include "astro/calculation.h"
+
+#include "astro/ephemeris.h"
+#include "astro/primitives.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace astro {
+
+void Calculation::fullEphemeris(const QDateTime& time)
+{
+    m_tasks.start([this, time] { fullEphemerisAsync(time); });
+}
+
+void Calculation::fullEphemerisAsync(const QDateTime& time)
+{
+    if (!time.isValid() || m_stopping.load()) {
+        return;
+    }
+    emit beginEphemeris();
+
+    auto record = std::make_unique<Ephemeris>();
+    const double jd = julianDayFromLocalTime(time);
+    const auto phaseAt = [this, jd](double target, unsigned int steps, bool backward) {
+        return localTimeFromJulianDay(lunarPhaseTime(jd, target, steps, backward));
+    };
+
+    record->setTime(time);
+    record->setPrevNewMoon(phaseAt(0.0, 86400, true));
+    record->setNextNewMoon(phaseAt(0.0, 86400, false));
+    record->setPrevFirstQuarter(phaseAt(0.25, 1440, true));
+    record->setNextFirstQuarter(phaseAt(0.25, 1440, false));
+    record->setPrevFullMoon(phaseAt(0.5, 1440, true));
+    record->setNextFullMoon(phaseAt(0.5, 1440, false));
+    record->setPrevThirdQuarter(phaseAt(0.75, 1440, true));
+    record->setNextThirdQuarter(phaseAt(0.75, 1440, false));
+
+    record->setNextRising(nextRisingTime(time));
+    record->setNextSetting(nextSettingTime(time));
+    record->setUpperTransit(upperTransitTime(time));
+    record->setLowerTransit(lowerTransitTime(time));
+
+    record->setPrevMidDay(localTimeFromJulianDay(jd - 1.0));
+    record->setNextMidDay(localTimeFromJulianDay(jd + 1.0));
+
+    // The day and the next, from a midnight that exists: some zones skip 00:00.
+    const QDateTime from = time.date().startOfDay();
+    const QDateTime to = time.date().addDays(2).startOfDay();
+    QVector<QDateTime> ends;
+    const std::atomic<bool> notCancelled{false};
+    voidOfCourseEnds(from, to, ends, notCancelled);
+
+    {
+        QMutexLocker lock(&m_mutex);
+        Position p;
+        computePosition(m_bodyIndex, jd, m_observer, p);
+        record->setLongitude(p.longitude());
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        Phenomena ph;
+        computePhenomena(m_bodyIndex, jd, m_observer, ph);
+        record->setIllumination(ph.illumination());
+    }
+    record->setPhase(phase(jd));
+    record->setAyanamsa(ayanamsa(jd));
+
+    if (!ends.isEmpty()) {
+        const VoidOfCourse v = voidOfCourse(ends.first());
+        record->setVoidStart(v.start());
+        record->setVoidEnd(v.end());
+        record->setVoidZodiac(v.zodiac());
+    }
+
+    if (m_stopping.load()) {
+        return; // the receiver is going away; the record dies with the unique_ptr
+    }
+    // QML reads the record on the GUI thread and its collector frees it.
+    if (auto* app = QCoreApplication::instance()) {
+        record->moveToThread(app->thread());
+    }
+    QQmlEngine::setObjectOwnership(record.get(), QQmlEngine::JavaScriptOwnership);
+    emit ephemerisCalculated(record.release());
+}
+
+} // namespace astro

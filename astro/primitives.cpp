@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/primitives.h"
+
+#include <QDebug>
+
+#include <swephexp.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace astro {
+
+namespace {
+
+constexpr int32 SiderealMode = SE_SIDM_J2000 + SE_SIDBIT_ECL_T0; // 274
+constexpr int32 PositionFlags = SEFLG_TOPOCTR | SEFLG_SIDEREAL;  // 98304
+constexpr int32 RiseTransFlags = SEFLG_SIDEREAL;                 // 65536
+constexpr int32 EphemerisMask = SEFLG_JPLEPH | SEFLG_SWIEPH | SEFLG_MOSEPH;
+constexpr double AtmosphericPressure = 1013.25;
+constexpr double AtmosphericTemperature = 16.0;
+constexpr double RoundTripTolerance = 0.05; // seconds; the noise seen is below 0.01 s
+
+// -1 not probed yet, 0 library default, 1 built-in theory directly.
+std::atomic<int> probedBuiltIn{-1};
+std::atomic<int> overrideBuiltIn{-1};
+
+void setUpThisThread()
+{
+    swe_set_ephe_path(nullptr);
+    swe_set_sid_mode(SiderealMode, 0.0, 0.0);
+}
+
+// Debian builds the library with thread-local state: every thread needs the set-up before
+// its first call, or it computes tropical positions and has no observer.
+void ensureThread()
+{
+    thread_local bool ready = false;
+    if (!ready) {
+        setUpThisThread();
+        ready = true;
+    }
+}
+
+void probe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureThread();
+        double values[6] = {};
+        char error[AS_MAXCH] = {};
+        const int32 ret = swe_calc_ut(2451545.0, SE_SUN, 0, values, error);
+        probedBuiltIn = (ret >= 0 && (ret & EphemerisMask) == SEFLG_MOSEPH) ? 1 : 0;
+    });
+}
+
+int32 ephemerisFlag()
+{
+    return usesBuiltInEphemeris() ? SEFLG_MOSEPH : 0;
+}
+
+bool riseTrans(long body, double jd, const Position& observer, int32 event, double& result)
+{
+    ensureThread();
+    double geopos[3] = {observer.x(), observer.y(), observer.z()};
+    double times[10] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_rise_trans(jd, static_cast<int32>(body), nullptr, RiseTransFlags, event,
+                                     geopos, AtmosphericPressure, AtmosphericTemperature, times,
+                                     error);
+    if (ret < 0) {
+        qDebug().noquote() << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
+    }
+    result = times[0];
+    return ret >= 0;
+}
+
+double normalised(double longitude, double ayanamsa)
+{
+    // Wrapped both ways: before 2000 the ayanamsa is negative and d can reach 360.
+    double d = longitude - ayanamsa;
+    if (!std::isfinite(d)) {
+        return 0.0;
+    }
+    d = std::fmod(d, 360.0);
+    if (d < 0) {
+        d += 360.0;
+    }
+    if (d >= 360.0) {
+        d -= 360.0;
+    }
+    return d;
+}
+
+} // namespace
+
+void init()
+{
+    ensureThread();
+    probe();
+}
+
+void deinit()
+{
+    swe_close();
+}
+
+bool usesBuiltInEphemeris()
+{
+    const int forced = overrideBuiltIn.load();
+    if (forced >= 0) {
+        return forced == 1;
+    }
+    if (probedBuiltIn.load() < 0) {
+        probe();
+    }
+    return probedBuiltIn.load() == 1;
+}
+
+void setBuiltInEphemerisOverride(bool enabled)
+{
+    overrideBuiltIn = enabled ? 1 : 0;
+}
+
+void resetBuiltInEphemerisOverride()
+{
+    overrideBuiltIn = -1;
+}
+
+double julianDayFromLocalTime(const QDateTime& time)
+{
+    ensureThread();
+    // The offset in force at that instant, not today's: the other side of a daylight-saving
+    // change would otherwise be an hour off.
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    double result[2] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_utc_to_jd(date.year(), date.month(), date.day(), clock.hour(),
+                                    clock.minute(), static_cast<double>(clock.second()),
+                                    SE_GREG_CAL, result, error);
+    if (ret == ERR) {
+        qDebug().noquote() << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
+        return 0.0;
+    }
+    return result[1];
+}
+
+QDateTime localTimeFromJulianDay(double jd)
+{
+    ensureThread();
+    int32 year = 0;
+    int32 month = 0;
+    int32 day = 0;
+    int32 hour = 0;
+    int32 minute = 0;
+    double seconds = 0.0;
+    swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
+    QDateTime utc(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    // The library's way back from UT1 leaves a few milliseconds of noise: a whole minute
+    // comes back as 59.9998 s of the minute before, half of all round trips a minute early.
+    if (seconds >= 60.0 - RoundTripTolerance) {
+        utc = utc.addSecs(60);
+    }
+    QDateTime local = utc.toLocalTime();
+    // Zones with historical offsets in seconds would otherwise carry them.
+    const int stray = local.time().second();
+    if (stray != 0) {
+        local = local.addSecs(-stray);
+    }
+    return local;
+}
+
+QString getBodyName(long body)
+{
+    ensureThread();
+    char name[AS_MAXCH] = {};
+    swe_get_planet_name(static_cast<int>(body), name);
+    return QString::fromUtf8(name);
+}
+
+void computePosition(long body, double jd, const Position& observer, Position& result)
+{
+    ensureThread();
+    swe_set_topo(observer.x(), observer.y(), observer.z());
+    double values[6] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_calc_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
+                                  values, error);
+    if (ret < 0) {
+        qDebug().noquote() << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
+    }
+    result = Position(values[0], values[1], values[2]);
+}
+
+void computePhenomena(long body, double jd, const Position& observer, Phenomena& result)
+{
+    ensureThread();
+    swe_set_topo(observer.x(), observer.y(), observer.z());
+    double attributes[20] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_pheno_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
+                                   attributes, error);
+    if (ret < 0) {
+        qDebug().noquote() << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
+    }
+    result = Phenomena(attributes[1], attributes[3], attributes[4]);
+}
+
+bool computeRising(long body, double jd, const Position& observer, double& result)
+{
+    return riseTrans(body, jd, observer, SE_CALC_RISE, result);
+}
+
+bool computeSetting(long body, double jd, const Position& observer, double& result)
+{
+    return riseTrans(body, jd, observer, SE_CALC_SET, result);
+}
+
+bool computeUpperTransit(long body, double jd, const Position& observer, double& result)
+{
+    return riseTrans(body, jd, observer, SE_CALC_MTRANSIT, result);
+}
+
+bool computeLowerTransit(long body, double jd, const Position& observer, double& result)
+{
+    return riseTrans(body, jd, observer, SE_CALC_ITRANSIT, result);
+}
+
+void computeAyanamsa(double jd, double& result)
+{
+    ensureThread();
+    double value = 0.0;
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_get_ayanamsa_ex_ut(jd, 0, &value, error);
+    if (ret < 0) {
+        qDebug().noquote() << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
+    }
+    result = value;
+}
+
+double phase(double bodyLongitude, double sunLongitude)
+{
+    double d = bodyLongitude - sunLongitude;
+    if (d < 0) {
+        d += 360.0;
+    }
+    if (d > 360.0) {
+        d -= 360.0;
+    }
+    return d / 360.0;
+}
+
+int zodiac(double longitude, double ayanamsa)
+{
+    const int sign = static_cast<int>(std::floor(normalised(longitude, ayanamsa) / 30.0));
+    return qBound(0, sign, 11);
+}
+
+double zodiacDegrees(double longitude, double ayanamsa)
+{
+    const double d = normalised(longitude, ayanamsa);
+    return d - std::floor(d / 30.0) * 30.0;
+}
+
+int lunarDay(double phase, const QDateTime& previousNewMoon, const QDateTime& nextNewMoon)
+{
+    const double a = julianDayFromLocalTime(previousNewMoon);
+    const double b = julianDayFromLocalTime(nextNewMoon);
+    const float x = static_cast<float>((b - a) * phase);
+    return static_cast<int>(std::floor(x) + 1.0f);
+}
+
+} // namespace astro

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "astro/types.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace astro {
+
+// Library set-up for the process: no data path, sidereal J2000 mode. The same set-up is
+// repeated lazily on every other thread, because the library keeps its state per thread.
+void init();
+void deinit();
+
+// Local date-time <-> Julian day (UT), each with the UTC offset in force at that instant.
+double julianDayFromLocalTime(const QDateTime& time);
+QDateTime localTimeFromJulianDay(double jd);
+
+QString getBodyName(long body);
+
+void computePosition(long body, double jd, const Position& observer, Position& result);
+void computePhenomena(long body, double jd, const Position& observer, Phenomena& result);
+// Each returns false when the library found no event (or failed); result then holds the
+// library's first time value, 0 when it wrote none.
+bool computeRising(long body, double jd, const Position& observer, double& result);
+bool computeSetting(long body, double jd, const Position& observer, double& result);
+bool computeUpperTransit(long body, double jd, const Position& observer, double& result);
+bool computeLowerTransit(long body, double jd, const Position& observer, double& result);
+void computeAyanamsa(double jd, double& result);
+
+double phase(double bodyLongitude, double sunLongitude);
+int zodiac(double longitude, double ayanamsa);
+double zodiacDegrees(double longitude, double ayanamsa);
+int lunarDay(double phase, const QDateTime& previousNewMoon, const QDateTime& nextNewMoon);
+
+// Whether position and phenomena calls ask the library for its built-in theory directly.
+// That is switched on when no data files exist: the library would fall back to the same
+// theory after searching for the files on every call.
+bool usesBuiltInEphemeris();
+// Test seam: forces the choice (true, false) or restores the probed one (reset).
+void setBuiltInEphemerisOverride(bool enabled);
+void resetBuiltInEphemerisOverride();
+
+} // namespace astro

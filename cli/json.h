@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// A small JSON writer that keeps keys in the order they are written (QJsonObject sorts them).
+class JsonWriter
+{
+public:
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(const QString& name);
+    JsonWriter& value(double v);
+    // Shortest text of the single-precision value (13.405, not 13.404999732971191).
+    JsonWriter& value(float v);
+    JsonWriter& value(int v);
+    JsonWriter& value(bool v);
+    JsonWriter& value(const QString& v);
+    // Local "yyyy-MM-ddTHH:mm", or null for an invalid date-time.
+    JsonWriter& value(const QDateTime& v);
+    JsonWriter& null();
+
+    const QString& text() const { return m_text; }
+
+private:
+    void separate();
+    static QString quoted(const QString& s);
+
+    QString m_text;
+    bool m_needComma = false;
+};

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// quillaret-cli: the program's computations without the window, over the same classes.
+#include "astro/metatypes.h"
+#include "astro/primitives.h"
+#include "cli/common.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const char* const Usage =
+    "Usage: quillaret-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  ephemeris   the Moon at one local instant (JSON object)\n"
+    "\n"
+    "Local times are in the process's time zone (the TZ environment variable).\n"
+    "Run 'quillaret-cli COMMAND --help' for a command's options.";
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillaret-cli"));
+
+    QStringList arguments = QCoreApplication::arguments();
+    const QString command = arguments.value(1);
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        cli::print(QString::fromLatin1(Usage));
+        return command.isEmpty() ? 2 : 0;
+    }
+    arguments.removeAt(1); // the parser sees "quillaret-cli --options..."
+
+    astro::init();
+    astro::registerMetaTypes();
+
+    if (command == QLatin1String("ephemeris")) {
+        return cli::ephemerisCommand(arguments);
+    }
+    cli::usageError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "cli/records.h"
+
+#include "astro/ephemeris.h"
+#include "astro/types.h"
+#include "cli/json.h"
+
+#include <QMetaProperty>
+
+void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
+{
+    // Walking the meta-object keeps the keys equal to what QML sees.
+    const QMetaObject* meta = record.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QVariant v = property.read(&record);
+        json.key(QString::fromLatin1(property.name()));
+        switch (int(v.type())) {
+        case QVariant::DateTime: json.value(v.toDateTime()); break;
+        case QVariant::Int: json.value(v.toInt()); break;
+        case QVariant::Bool: json.value(v.toBool()); break;
+        default: json.value(v.toDouble()); break;
+        }
+    }
+}
+
+void writeEphemeris(JsonWriter& json, const astro::Ephemeris& record)
+{
+    json.beginObject();
+    writeEphemerisFields(json, record);
+    json.endObject();
+}
+
+void writeObserver(JsonWriter& json, const astro::Position& observer)
+{
+    json.key(QStringLiteral("observer")).beginObject();
+    json.key(QStringLiteral("longitude")).value(float(observer.longitude()));
+    json.key(QStringLiteral("latitude")).value(float(observer.latitude()));
+    json.endObject();
+}

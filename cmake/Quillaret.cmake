@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Shared compile options and the test helper.
+
+add_library(quillaret_options INTERFACE)
+target_compile_options(quillaret_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(quillaret_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
+    QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+if(QUILLARET_WERROR)
+    target_compile_options(quillaret_options INTERFACE -Werror)
+endif()
+
+if(QUILLARET_SANITIZE_ADDRESS AND QUILLARET_SANITIZE_THREAD)
+    message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined")
+endif()
+if(QUILLARET_SANITIZE_ADDRESS)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUILLARET_SANITIZE_THREAD)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# quillaret_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...] [ENV ...])
+# Every test runs in a fixed time zone, with its own settings folder and no display.
+function(quillaret_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;TZ" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE quillaret_options Qt5::Test ${T_LIBS})
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TZ)
+        set(T_TZ "Europe/Berlin")
+    endif()
+    set(env
+        "TZ=${T_TZ}"
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${T_NAME}"
+        "QT_QPA_PLATFORM=offscreen"
+        "QT_QUICK_BACKEND=software"
+        "LC_ALL=C.UTF-8"
+        ${T_ENV})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 600)
+endfunction()

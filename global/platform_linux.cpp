@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "global/platform.h"
+
+#include <unistd.h>
+
+namespace global::platform {
+
+QString name()
+{
+    return QStringLiteral("linux");
+}
+
+QString userScopedKey(const QString& key)
+{
+    return key + QStringLiteral("_uid") + QString::number(::getuid());
+}
+
+} // namespace global::platform

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "global/platform.h"
+
+namespace global::platform {
+
+QString name()
+{
+    return QStringLiteral("mac");
+}
+
+QString userScopedKey(const QString& key)
+{
+    // The lock is per user session on macOS already.
+    return key;
+}
+
+} // namespace global::platform
