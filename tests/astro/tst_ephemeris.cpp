@@ -1,1 +1,254 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/calculation.h"
+#include "astro/ephemeris.h"
+#include "astro/metatypes.h"
+#include "astro/primitives.h"
+
+#include <QQmlEngine>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <memory>
+
+using namespace astro;
+
+namespace {
+
+QList<QDateTime> dateTimes(const Ephemeris& e)
+{
+    return {e.time(),         e.prevNewMoon(),      e.nextNewMoon(),      e.prevFirstQuarter(),
+            e.nextFirstQuarter(), e.prevFullMoon(), e.nextFullMoon(),     e.prevThirdQuarter(),
+            e.nextThirdQuarter(), e.nextRising(),   e.nextSetting(),      e.upperTransit(),
+            e.lowerTransit(),     e.prevMidDay(),   e.nextMidDay(),       e.voidStart(),
+            e.voidEnd()};
+}
+
+// Runs one full request and waits for its record.
+std::unique_ptr<Ephemeris> request(Calculation& calculation, const QDateTime& time)
+{
+    QSignalSpy done(&calculation, &Calculation::ephemerisCalculated);
+    calculation.fullEphemeris(time);
+    if (!done.wait(30000)) {
+        return nullptr;
+    }
+    return std::unique_ptr<Ephemeris>(done.first().first().value<Ephemeris*>());
+}
+
+} // namespace
+
+class EphemerisTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void defaultRecord();
+    void isVoC_data();
+    void isVoC();
+    void settersCutToTheMinute();
+    void fullRecord();
+    void invalidTimeEmitsNothing();
+    void recordIsHandedToTheGuiThread();
+    void poolAndGuiThreadsAgree();
+    void destroyingWhileTasksRunIsSafe();
+};
+
+void EphemerisTest::initTestCase()
+{
+    init();
+    registerMetaTypes();
+}
+
+void EphemerisTest::defaultRecord()
+{
+    Ephemeris e;
+    QCOMPARE(e.voidZodiac(), -1);
+    QVERIFY(!e.isVoC());
+    QCOMPARE(e.phase(), -1.0);
+    QCOMPARE(e.illumination(), -1.0);
+    QCOMPARE(e.ayanamsa(), -1.0);
+    QCOMPARE(e.longitude(), 0.0);
+    for (const QDateTime& t : dateTimes(e)) {
+        QVERIFY(t.isNull());
+    }
+    QCOMPARE(e.zodiac(), 0);
+    // The null new moons convert to Julian day 0 (logged): lunar day 1.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
+    QCOMPARE(e.lunarDay(), 1);
+}
+
+void EphemerisTest::isVoC_data()
+{
+    QTest::addColumn<int>("zodiac");
+    QTest::addColumn<int>("minutesAfterStart");
+    QTest::addColumn<bool>("voc");
+    // The period runs 10:00 to 12:00.
+    QTest::newRow("at start") << 3 << 0 << true;
+    QTest::newRow("inside") << 3 << 60 << true;
+    QTest::newRow("at end") << 3 << 120 << true;
+    QTest::newRow("minute before") << 3 << -1 << false;
+    QTest::newRow("minute after") << 3 << 121 << false;
+    QTest::newRow("no period") << -1 << 60 << false;
+}
+
+void EphemerisTest::isVoC()
+{
+    QFETCH(int, zodiac);
+    QFETCH(int, minutesAfterStart);
+    QFETCH(bool, voc);
+    const QDateTime start(QDate(2026, 12, 12), QTime(10, 0));
+    Ephemeris e;
+    e.setVoidZodiac(zodiac);
+    e.setVoidStart(start);
+    e.setVoidEnd(start.addSecs(120 * 60));
+    e.setTime(start.addSecs(minutesAfterStart * 60));
+    QCOMPARE(e.isVoC(), voc);
+}
+
+void EphemerisTest::settersCutToTheMinute()
+{
+    Ephemeris e;
+    e.setTime(QDateTime(QDate(2026, 12, 12), QTime(18, 30, 45, 999)));
+    QCOMPARE(e.time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
+    // In the hour that repeats when daylight saving ends, both instants keep their offset.
+    const QDateTime firstPass = QDateTime(QDate(2026, 10, 25), QTime(0, 30, 10), Qt::UTC).toLocalTime();
+    const QDateTime secondPass = firstPass.addSecs(3600);
+    QCOMPARE(firstPass.time(), secondPass.time());
+    e.setTime(firstPass);
+    QCOMPARE(e.time().toMSecsSinceEpoch(), firstPass.toMSecsSinceEpoch() - 10000);
+    e.setTime(secondPass);
+    QCOMPARE(e.time().toMSecsSinceEpoch(), secondPass.toMSecsSinceEpoch() - 10000);
+    e.setVoidEnd(QDateTime());
+    QVERIFY(e.voidEnd().isNull());
+}
+
+void EphemerisTest::fullRecord()
+{
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(13.405f, 52.52f, 0));
+    QSignalSpy begin(&calculation, &Calculation::beginEphemeris);
+    const QDateTime time(QDate(2026, 12, 12), QTime(18, 30, 45));
+    const auto e = request(calculation, time);
+    QVERIFY(e);
+    QCOMPARE(begin.count(), 1);
+    QCOMPARE(e->time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
+    for (const QDateTime& t : dateTimes(*e)) {
+        QVERIFY(t.isValid());
+        QCOMPARE(t.time().second(), 0);
+    }
+    QCOMPARE(e->prevMidDay(), e->time().addDays(-1));
+    QCOMPARE(e->nextMidDay(), e->time().addDays(1));
+    QVERIFY(e->prevNewMoon() <= e->time() && e->time() <= e->nextNewMoon());
+    QVERIFY(e->prevFullMoon() <= e->time() && e->time() <= e->nextFullMoon());
+    QVERIFY(e->prevFirstQuarter() <= e->time() && e->time() <= e->nextFirstQuarter());
+    QVERIFY(e->prevThirdQuarter() <= e->time() && e->time() <= e->nextThirdQuarter());
+    QVERIFY(e->nextRising() > time && e->nextSetting() > time);
+    QVERIFY(e->phase() >= 0.0 && e->phase() < 1.0);
+    QVERIFY(e->illumination() >= 0.0 && e->illumination() <= 1.0);
+    QVERIFY(e->lunarDay() >= 1 && e->lunarDay() <= 30);
+    QCOMPARE(e->zodiac(), calculation.zodiac(time));
+    // The void period ends at the first sign change from midnight, within two days.
+    QVERIFY(e->voidZodiac() >= 0);
+    QVERIFY(e->voidEnd() >= time.date().startOfDay() && e->voidEnd() <= time.date().addDays(2).startOfDay());
+    QCOMPARE((e->voidZodiac() + 1) % 12, calculation.zodiac(e->voidEnd()));
+}
+
+void EphemerisTest::invalidTimeEmitsNothing()
+{
+    Calculation calculation;
+    QSignalSpy begin(&calculation, &Calculation::beginEphemeris);
+    QSignalSpy done(&calculation, &Calculation::ephemerisCalculated);
+    calculation.fullEphemeris(QDateTime());
+    // A valid request queued after it proves the first has run.
+    calculation.fullEphemeris(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    QVERIFY(done.wait(30000));
+    QCOMPARE(begin.count(), 1);
+    QCOMPARE(done.count(), 1);
+    delete done.first().first().value<Ephemeris*>();
+}
+
+void EphemerisTest::recordIsHandedToTheGuiThread()
+{
+    Calculation calculation;
+    const auto e = request(calculation, QDateTime(QDate(2026, 7, 1), QTime(12, 0)));
+    QVERIFY(e);
+    QCOMPARE(e->thread(), QCoreApplication::instance()->thread());
+    QCOMPARE(e->parent(), nullptr);
+    QCOMPARE(QQmlEngine::objectOwnership(e.get()), QQmlEngine::JavaScriptOwnership);
+}
+
+void EphemerisTest::poolAndGuiThreadsAgree()
+{
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(-70.65f, -33.45f, 0));
+    const QDateTime start(QDate(2026, 3, 1), QTime(6, 0));
+    struct Sample
+    {
+        double phase;
+        int zodiac;
+        double newMoon;
+        double rising;
+    };
+    const auto sample = [&](int i) {
+        const QDateTime t = start.addSecs(i * 7919);
+        return Sample{calculation.phase(t), calculation.zodiac(t),
+                      calculation.nextLunarPhaseTime(julianDayFromLocalTime(t), 0.0, 1440),
+                      calculation.nextRisingTime(julianDayFromLocalTime(t))};
+    };
+    constexpr int Samples = 40;
+    QVector<Sample> single;
+    for (int i = 0; i < Samples; ++i) {
+        single << sample(i);
+    }
+    // Fresh pool threads and this thread at once, all on the one calculation.
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    QVector<QFuture<Sample>> futures;
+    for (int i = 0; i < Samples; ++i) {
+        futures << QtConcurrent::run(&pool, sample, i);
+    }
+    QVector<Sample> here;
+    for (int i = 0; i < Samples; ++i) {
+        here << sample(i);
+    }
+    for (int i = 0; i < Samples; ++i) {
+        const Sample there = futures[i].result();
+        for (const Sample& s : {there, here[i]}) {
+            QCOMPARE(s.phase, single[i].phase);
+            QCOMPARE(s.zodiac, single[i].zodiac);
+            QCOMPARE(s.newMoon, single[i].newMoon);
+            QCOMPARE(s.rising, single[i].rising);
+        }
+    }
+}
+
+void EphemerisTest::destroyingWhileTasksRunIsSafe()
+{
+    // Queued and running requests, then the calculation goes: no crash, no hang, and no
+    // record is emitted once the destructor has returned.
+    for (int round = 0; round < 3; ++round) {
+        auto* calculation = new Calculation;
+        std::atomic<int> emitted{0};
+        connect(calculation, &Calculation::ephemerisCalculated, calculation,
+                [&emitted](Ephemeris* e) {
+                    ++emitted;
+                    delete e;
+                },
+                Qt::DirectConnection);
+        for (int i = 0; i < 12; ++i) {
+            calculation->fullEphemeris(QDateTime(QDate(2026, 1 + i, 10), QTime(12, 0)));
+        }
+        QTest::qWait(round * 40);
+        QElapsedTimer timer;
+        timer.start();
+        delete calculation;
+        QVERIFY2(timer.elapsed() < 10000, "destruction waited too long");
+        const int atDestruction = emitted.load();
+        QVERIFY(atDestruction < 12);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(emitted.load(), atDestruction);
+    }
+}
+
+QTEST_GUILESS_MAIN(EphemerisTest)
+#include "tst_ephemeris.moc"
