@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Linked with -Wl,--wrap=...: every call of the wrapped library functions lands here first.
+#include "bench/swecount.h"
+
+#include <swephexp.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<long> calcCalls{0};
+std::atomic<long> phenoCalls{0};
+std::atomic<long> riseTransCalls{0};
+std::atomic<long> ayanamsaCalls{0};
+} // namespace
+
+extern "C" {
+int32 __real_swe_calc_ut(double, int32, int32, double*, char*);
+int32 __real_swe_pheno_ut(double, int32, int32, double*, char*);
+int32 __real_swe_rise_trans(double, int32, char*, int32, int32, double*, double, double, double*, char*);
+int32 __real_swe_get_ayanamsa_ex_ut(double, int32, double*, char*);
+
+int32 __wrap_swe_calc_ut(double jd, int32 body, int32 flags, double* values, char* error)
+{
+    ++calcCalls;
+    return __real_swe_calc_ut(jd, body, flags, values, error);
+}
+
+int32 __wrap_swe_pheno_ut(double jd, int32 body, int32 flags, double* attributes, char* error)
+{
+    ++phenoCalls;
+    return __real_swe_pheno_ut(jd, body, flags, attributes, error);
+}
+
+int32 __wrap_swe_rise_trans(double jd, int32 body, char* star, int32 flags, int32 event,
+                            double* geopos, double pressure, double temperature, double* times,
+                            char* error)
+{
+    ++riseTransCalls;
+    return __real_swe_rise_trans(jd, body, star, flags, event, geopos, pressure, temperature,
+                                 times, error);
+}
+
+int32 __wrap_swe_get_ayanamsa_ex_ut(double jd, int32 flags, double* value, char* error)
+{
+    ++ayanamsaCalls;
+    return __real_swe_get_ayanamsa_ex_ut(jd, flags, value, error);
+}
+}
+
+SweCounts sweCounts()
+{
+    return SweCounts{calcCalls.load(), phenoCalls.load(), riseTransCalls.load(), ayanamsaCalls.load()};
+}
+
+void resetSweCounts()
+{
+    calcCalls = 0;
+    phenoCalls = 0;
+    riseTransCalls = 0;
+    ayanamsaCalls = 0;
+}
