@@ -1,14 +1,23 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Shared compile options and the test helper.
 
+add_library(quillaret_warnings INTERFACE)
+target_compile_options(quillaret_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(QUILLARET_WERROR)
+    target_compile_options(quillaret_warnings INTERFACE -Werror)
+endif()
+
 add_library(quillaret_options INTERFACE)
-target_compile_options(quillaret_options INTERFACE -Wall -Wextra -Wpedantic)
+target_link_libraries(quillaret_options INTERFACE quillaret_warnings)
 target_compile_definitions(quillaret_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
-if(QUILLARET_WERROR)
-    target_compile_options(quillaret_options INTERFACE -Werror)
-endif()
+
+# Tests may write plain string literals where a QString is wanted.
+add_library(quillaret_test_options INTERFACE)
+target_link_libraries(quillaret_test_options INTERFACE quillaret_warnings)
+target_compile_definitions(quillaret_test_options INTERFACE
+    QT_RESTRICTED_CAST_FROM_ASCII QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 
 if(QUILLARET_SANITIZE_ADDRESS AND QUILLARET_SANITIZE_THREAD)
     message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined")
@@ -27,7 +36,7 @@ endif()
 function(quillaret_add_test)
     cmake_parse_arguments(T "GUI" "NAME;TZ" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE quillaret_options Qt5::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE quillaret_test_options Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TZ)

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The command line tool as a user runs it: arguments, exit status, and the JSON it prints.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("QUILLARET_CLI"), arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void badArguments_data();
+    void badArguments();
+    void help();
+    void ephemerisKeys();
+};
+
+void CliTest::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"moonset"};
+    QTest::newRow("unparsable time") << QStringList{"ephemeris", "--at", "2026-13-01T10:00"};
+    QTest::newRow("time without minutes") << QStringList{"ephemeris", "--at", "2026-12-01"};
+    QTest::newRow("latitude too far north") << QStringList{"ephemeris", "--lat", "90.5"};
+    QTest::newRow("longitude too far west") << QStringList{"ephemeris", "--lon", "-180.01"};
+    QTest::newRow("longitude not a number") << QStringList{"ephemeris", "--lon", "east"};
+    QTest::newRow("unknown option") << QStringList{"ephemeris", "--height", "10"};
+    QTest::newRow("stray argument") << QStringList{"ephemeris", "tomorrow"};
+}
+
+void CliTest::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = cli(arguments);
+    QCOMPARE(run.status, 2);
+    QVERIFY(run.out.isEmpty() || arguments.isEmpty());
+    if (!arguments.isEmpty()) {
+        // One clear line.
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.err.startsWith("quillaret-cli: "));
+    }
+}
+
+void CliTest::help()
+{
+    const Run run = cli({"ephemeris", "--help"});
+    QCOMPARE(run.status, 0);
+    for (const char* option : {"--at", "--lon", "--lat", "--help"}) {
+        QVERIFY2(run.out.contains(option), option);
+    }
+}
+
+void CliTest::ephemerisKeys()
+{
+    const Run run = cli({"ephemeris", "--at", "2026-12-12T21:00:30", "--lat", "52.52", "--lon", "13.405"});
+    QCOMPARE(run.status, 0);
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QStringList keys = {"time", "prevNewMoon", "nextNewMoon", "prevFirstQuarter",
+                              "nextFirstQuarter", "prevFullMoon", "nextFullMoon", "prevThirdQuarter",
+                              "nextThirdQuarter", "nextRising", "nextSetting", "upperTransit",
+                              "lowerTransit", "prevMidDay", "nextMidDay", "voidStart", "voidEnd",
+                              "voidZodiac", "isVoC", "longitude", "phase", "illumination",
+                              "ayanamsa", "zodiac", "zodiacDegrees", "lunarDay", "observer"};
+    QStringList sorted = keys;
+    sorted.sort();
+    QCOMPARE(o.keys(), sorted);
+    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00"));
+    QVERIFY(o.value("phase").isDouble());
+    QVERIFY(o.value("isVoC").isBool());
+    QCOMPARE(o.value("observer").toObject().value("latitude").toDouble(), 52.52);
+    QCOMPARE(o.value("observer").toObject().value("longitude").toDouble(), 13.405);
+    // Keys come in the record's own order.
+    int last = -1;
+    for (const QString& key : keys) {
+        const int at = run.out.indexOf('"' + key.toUtf8() + "\":");
+        QVERIFY2(at > last, qPrintable(key));
+        last = at;
+    }
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
