@@ -12,10 +12,6 @@
 
 namespace astro {
 
-namespace {
-constexpr qint64 BudgetMs = 10000;
-} // namespace
-
 SearchModel::SearchModel(QObject* parent) : QObject(parent)
 {
     if (auto* app = QCoreApplication::instance()) {
@@ -125,7 +121,7 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
             if (match) {
                 break;
             }
-            if (stopwatch.elapsed() > BudgetMs) {
+            if (stopwatch.elapsed() > m_budgetMs.load()) {
                 qDebug().noquote() << QStringLiteral("search took 10 seconds! aborting...");
                 timeout = true;
                 break;

@@ -31,6 +31,9 @@ public:
 
     Q_INVOKABLE void search(const QDateTime& from, int lunarDay, int zodiac, int results);
 
+    // Time allowed per result before it is reported as a timeout (ten seconds; tests shorten it).
+    void setBudget(qint64 milliseconds) { m_budgetMs = milliseconds; }
+
 signals:
     void calculationChanged(Calculation* calculation);
     void searchResult(Ephemeris* entry, bool timeout);
@@ -43,6 +46,7 @@ private:
     QPointer<Calculation> m_calculation;
     QMutex m_mutex; // held by one search from start to end
     std::atomic<bool> m_stop{false}; // quit or destruction
+    std::atomic<qint64> m_budgetMs{10000};
     TaskTracker m_tasks;
 };
 

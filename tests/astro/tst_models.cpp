@@ -74,6 +74,7 @@ private slots:
     void search();
     void lunarDayOneResults();
     void searchWithoutCalculation();
+    void searchTimesOut();
 
 private:
     Calculation m_calculation;
@@ -311,6 +312,23 @@ void ModelsTest::searchWithoutCalculation()
     model.search(QDate(2026, 1, 1).startOfDay(), 0, -1, 0); // no results wanted
     settle();
     QCOMPARE(results.count(), 0);
+}
+
+void ModelsTest::searchTimesOut()
+{
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    model.setBudget(-1); // every day that does not match is over budget
+    SearchLog log(model);
+    LogCapture capture;
+    // 2026-12-12 is lunar day 4: neither it nor the next day is day 20.
+    model.search(QDate(2026, 12, 12).startOfDay(), 20, -1, 2);
+    QVERIFY(log.wait(2));
+    QCOMPARE(capture.count("search took 10 seconds! aborting..."), 2);
+    // Each timeout reports the last day examined; the next result goes on from the day after.
+    QVERIFY(log.results[0].first && log.results[1].first);
+    QCOMPARE(log.results[0].second->time(), QDate(2026, 12, 12).startOfDay());
+    QCOMPARE(log.results[1].second->time(), QDate(2026, 12, 13).startOfDay());
 }
 
 QTEST_GUILESS_MAIN(ModelsTest)
