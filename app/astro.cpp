@@ -2,6 +2,8 @@
 #include "app/astro.h"
 
 #include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/searchmodel.h"
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
 #include "astro/primitives.h"
@@ -27,6 +29,8 @@ void Astro::registerTypes()
     constexpr const char* uri = "Astro";
     qmlRegisterType<astro::Ephemeris>(uri, 1, 0, "Ephemeris");
     qmlRegisterType<astro::Calculation>(uri, 1, 0, "Calculation");
+    qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
+    qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
     qmlRegisterSingletonType<Astro>(uri, 1, 0, "Astro",
                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Astro(); });
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
 
 namespace astro {
 
@@ -13,10 +14,38 @@ namespace {
 const char* const BodyNames[] = {"sun",     "moon",   "mercury", "venus",   "mars",
                                  "jupiter", "saturn", "uranus",  "neptune", "pluto"};
 
+// The live calculations: a lease is taken only while its calculation is listed, so a
+// worker never reaches into one whose destructor has begun.
+QMutex liveMutex;
+QSet<const Calculation*>& live()
+{
+    static QSet<const Calculation*> set;
+    return set;
+}
+
 } // namespace
+
+Calculation::Lease Calculation::lease(const QPointer<Calculation>& calculation)
+{
+    QMutexLocker lock(&liveMutex);
+    Lease lease;
+    Calculation* c = calculation.data();
+    if (c == nullptr || !live().contains(c) || c->m_stopping.load()) {
+        return lease;
+    }
+    lease.m_ticket = c->m_tasks.enter();
+    if (lease.m_ticket) {
+        lease.m_calculation = c;
+    }
+    return lease;
+}
 
 Calculation::Calculation(QObject* parent) : QObject(parent)
 {
+    {
+        QMutexLocker lock(&liveMutex);
+        live().insert(this);
+    }
     if (auto* app = QCoreApplication::instance()) {
         // Quitting must not wait for a long search that nobody will see.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
@@ -28,6 +57,10 @@ Calculation::Calculation(QObject* parent) : QObject(parent)
 
 Calculation::~Calculation()
 {
+    {
+        QMutexLocker lock(&liveMutex);
+        live().remove(this);
+    }
     m_stopping = true;
     m_tasks.closeAndWait();
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QVector3D>
 #include <QVector>
 
@@ -78,6 +79,24 @@ public:
 
     // Raised on quit or destruction: long searches end early and no result is emitted.
     bool isStopping() const { return m_stopping.load(); }
+
+    // Another object's background task uses a calculation through a lease: while the lease
+    // lives the calculation is not destroyed (its destructor waits, after raising the stop
+    // flag). An empty lease means the calculation is gone or going.
+    class Lease
+    {
+    public:
+        Lease() = default;
+        explicit operator bool() const { return m_calculation != nullptr; }
+        Calculation* operator->() const { return m_calculation; }
+        Calculation* get() const { return m_calculation; }
+
+    private:
+        friend class Calculation;
+        Calculation* m_calculation = nullptr;
+        TaskTracker::Ticket m_ticket;
+    };
+    static Lease lease(const QPointer<Calculation>& calculation);
 
 signals:
     void bodyChanged(QString body);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/metatypes.h"
 
+#include "astro/calendarmodel.h"
 #include "astro/ephemeris.h"
 #include "astro/types.h"
 
@@ -26,6 +27,7 @@ void registerMetaTypes()
     registerValueType<Phenomena>("Phenomena", "astro::Phenomena");
     registerValueType<VoidOfCourse>("VoidOfCourse", "astro::VoidOfCourse");
     registerValueType<CalculationMethod>("CalculationMethod", "astro::CalculationMethod");
+    registerValueType<CalendarEntry>("CalendarEntry", "astro::CalendarEntry");
     qRegisterMetaType<Ephemeris*>("Ephemeris*");
 }
 

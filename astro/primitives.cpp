@@ -180,7 +180,7 @@ QString getBodyName(long body)
     return QString::fromUtf8(name);
 }
 
-void computePosition(long body, double jd, const Position& observer, Position& result)
+bool computePosition(long body, double jd, const Position& observer, Position& result)
 {
     ensureThread();
     swe_set_topo(observer.x(), observer.y(), observer.z());
@@ -192,6 +192,7 @@ void computePosition(long body, double jd, const Position& observer, Position& r
         qDebug().noquote() << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
     }
     result = Position(values[0], values[1], values[2]);
+    return ret >= 0;
 }
 
 void computePhenomena(long body, double jd, const Position& observer, Phenomena& result)

@@ -19,7 +19,8 @@ QDateTime localTimeFromJulianDay(double jd);
 
 QString getBodyName(long body);
 
-void computePosition(long body, double jd, const Position& observer, Position& result);
+// Returns false when the library reported a failure (result is then (0, 0, 0)).
+bool computePosition(long body, double jd, const Position& observer, Position& result);
 void computePhenomena(long body, double jd, const Position& observer, Phenomena& result);
 // Each returns false when the library found no event (or failed); result then holds the
 // library's first time value, 0 when it wrote none.

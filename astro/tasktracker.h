@@ -34,6 +34,28 @@ public:
         });
     }
 
+    // Holds the door open for work that is not one of this tracker's tasks (another object's
+    // task using this object); closeAndWait waits for it too. Empty when already closed.
+    class Ticket
+    {
+    public:
+        Ticket() = default;
+        explicit operator bool() const { return bool(m_gate); }
+
+    private:
+        friend class TaskTracker;
+        std::shared_ptr<void> m_gate; // leaves the gate when the last copy goes
+    };
+    Ticket enter()
+    {
+        Ticket ticket;
+        if (m_gate->enter()) {
+            auto gate = m_gate;
+            ticket.m_gate = std::shared_ptr<void>(gate.get(), [gate](void*) { gate->leave(); });
+        }
+        return ticket;
+    }
+
     // No new task starts after this; running ones go on.
     void close() { m_gate->close(false); }
     void closeAndWait() { m_gate->close(true); }

@@ -5,6 +5,7 @@
 
 #include "astro/primitives.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace astro {
@@ -65,9 +66,55 @@ void Calculation::voidOfCourseEnds(const QDateTime& from, const QDateTime& to,
     }
 }
 
+// The backward search visits only the minutes on which an aspect can be exact. No Moon-body
+// separation changes faster than SeparationBound per minute: the topocentric Moon moves up to
+// about 0.015 deg/min at the equator (0.0105 geocentric plus the diurnal parallax swing), and
+// the fastest planet, Mercury, adds at most 0.0016. A separation that misses every aspect by
+// more than the orb plus k bounds cannot reach one within k minutes, so those minutes are
+// skipped. Aspect windows are only a minute or two wide, so there is no bisection: every
+// candidate minute is formed on the same grid as the literal scan.
 VoidOfCourse Calculation::voidOfCourse(const QDateTime& end)
 {
-    return voidOfCourseByMinutes(end);
+    constexpr double SeparationBound = 0.02; // degrees per minute, with a safety margin
+    if (!end.isValid()) {
+        return VoidOfCourse();
+    }
+    QVector<double> others(Bodies - 1);
+    QDateTime t = end.addSecs(-60);
+    for (;;) {
+        if (m_stopping.load()) {
+            return VoidOfCourse();
+        }
+        const double jd = julianDayFromLocalTime(t);
+        double moon = 0.0;
+        bool failed = false;
+        for (int body = 0, k = 0; body < Bodies; ++body) {
+            Position p;
+            {
+                QMutexLocker lock(&m_mutex);
+                failed |= !computePosition(body, jd, m_observer, p);
+            }
+            if (body == Planet::MOON) {
+                moon = p.longitude();
+            } else {
+                others[k++] = p.longitude();
+            }
+        }
+        if (isAspect(moon, others)) {
+            break;
+        }
+        double gap = 360.0;
+        for (double l : others) {
+            const double d = separation(moon, l);
+            for (double a : AspectAngles) {
+                gap = std::min(gap, std::fabs(d - a) - Orb);
+            }
+        }
+        // After a failed call the numbers prove nothing: one minute at a time.
+        const int skip = failed ? 1 : std::max(1, int(std::floor(gap / SeparationBound)));
+        t = t.addSecs(-60 * qint64(skip));
+    }
+    return VoidOfCourse(t, end, zodiac(t));
 }
 
 VoidOfCourse Calculation::voidOfCourseByMinutes(const QDateTime& end)

@@ -8,6 +8,8 @@
 
 namespace {
 std::atomic<long> calcCalls{0};
+std::atomic<long> calcMoonCalls{0};
+std::atomic<long> calcSunCalls{0};
 std::atomic<long> phenoCalls{0};
 std::atomic<long> riseTransCalls{0};
 std::atomic<long> ayanamsaCalls{0};
@@ -22,6 +24,11 @@ int32 __real_swe_get_ayanamsa_ex_ut(double, int32, double*, char*);
 int32 __wrap_swe_calc_ut(double jd, int32 body, int32 flags, double* values, char* error)
 {
     ++calcCalls;
+    if (body == SE_MOON) {
+        ++calcMoonCalls;
+    } else if (body == SE_SUN) {
+        ++calcSunCalls;
+    }
     return __real_swe_calc_ut(jd, body, flags, values, error);
 }
 
@@ -49,12 +56,21 @@ int32 __wrap_swe_get_ayanamsa_ex_ut(double jd, int32 flags, double* value, char*
 
 SweCounts sweCounts()
 {
-    return SweCounts{calcCalls.load(), phenoCalls.load(), riseTransCalls.load(), ayanamsaCalls.load()};
+    SweCounts c;
+    c.calc = calcCalls.load();
+    c.calcMoon = calcMoonCalls.load();
+    c.calcSun = calcSunCalls.load();
+    c.pheno = phenoCalls.load();
+    c.riseTrans = riseTransCalls.load();
+    c.ayanamsa = ayanamsaCalls.load();
+    return c;
 }
 
 void resetSweCounts()
 {
     calcCalls = 0;
+    calcMoonCalls = 0;
+    calcSunCalls = 0;
     phenoCalls = 0;
     riseTransCalls = 0;
     ayanamsaCalls = 0;

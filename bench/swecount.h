@@ -5,6 +5,8 @@
 struct SweCounts
 {
     long calc = 0;
+    long calcMoon = 0;
+    long calcSun = 0;
     long pheno = 0;
     long riseTrans = 0;
     long ayanamsa = 0;

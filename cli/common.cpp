@@ -51,7 +51,7 @@ QVector3D observerFromOptions(const QCommandLineParser& parser)
     return QVector3D(float(lon), float(lat), 0.0f);
 }
 
-void parseOrFail(QCommandLineParser& parser, const QStringList& arguments)
+void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int positional)
 {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
@@ -64,8 +64,12 @@ void parseOrFail(QCommandLineParser& parser, const QStringList& arguments)
         print(parser.helpText());
         std::exit(0);
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    const QStringList plain = parser.positionalArguments();
+    if (plain.size() > positional) {
+        usageError(QStringLiteral("unexpected argument '%1'").arg(plain.value(positional)));
+    }
+    if (plain.size() < positional) {
+        usageError(QStringLiteral("missing argument (see --help)"));
     }
 }
 

@@ -20,12 +20,15 @@ void addObserverOptions(QCommandLineParser& parser);
 // The observer chosen by the options, as the window's single-precision vector.
 QVector3D observerFromOptions(const QCommandLineParser& parser);
 
-// Parses the command's arguments; --help prints the help and exits 0.
-void parseOrFail(QCommandLineParser& parser, const QStringList& arguments);
+// Parses the command's arguments, which must hold exactly `positional` plain arguments;
+// --help prints the help and exits 0.
+void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int positional = 0);
 
 double parseNumber(const QString& text, const QString& option);
 QDateTime parseLocalDateTime(const QString& text, const QString& option);
 
 int ephemerisCommand(const QStringList& arguments);
+int monthCommand(const QStringList& arguments);
+int searchCommand(const QStringList& arguments);
 
 } // namespace cli

@@ -13,6 +13,8 @@ const char* const Usage =
     "\n"
     "Commands:\n"
     "  ephemeris   the Moon at one local instant (JSON object)\n"
+    "  month       the 42 cells of a month's calendar grid (JSON array)\n"
+    "  search      days with a wanted lunar day and/or sign (JSON array)\n"
     "\n"
     "Local times are in the process's time zone (the TZ environment variable).\n"
     "Run 'quillaret-cli COMMAND --help' for a command's options.";
@@ -38,6 +40,12 @@ int main(int argc, char* argv[])
 
     if (command == QLatin1String("ephemeris")) {
         return cli::ephemerisCommand(arguments);
+    }
+    if (command == QLatin1String("month")) {
+        return cli::monthCommand(arguments);
+    }
+    if (command == QLatin1String("search")) {
+        return cli::searchCommand(arguments);
     }
     cli::usageError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
 }

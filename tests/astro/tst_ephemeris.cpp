@@ -5,10 +5,11 @@
 #include "astro/primitives.h"
 
 #include <QQmlEngine>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace astro;
 
@@ -23,15 +24,33 @@ QList<QDateTime> dateTimes(const Ephemeris& e)
             e.voidEnd()};
 }
 
+// Receives a calculation's signals queued on this thread, as QML does (QSignalSpy would
+// record them on the emitting pool thread).
+class Receiver : public QObject
+{
+public:
+    explicit Receiver(Calculation& calculation)
+    {
+        connect(&calculation, &Calculation::beginEphemeris, this, [this] { ++begun; },
+                Qt::QueuedConnection);
+        connect(&calculation, &Calculation::ephemerisCalculated, this,
+                [this](Ephemeris* e) { records.emplace_back(e); }, Qt::QueuedConnection);
+    }
+    bool waitFor(size_t count) { return QTest::qWaitFor([&] { return records.size() >= count; }, 30000); }
+
+    int begun = 0;
+    std::vector<std::unique_ptr<Ephemeris>> records;
+};
+
 // Runs one full request and waits for its record.
 std::unique_ptr<Ephemeris> request(Calculation& calculation, const QDateTime& time)
 {
-    QSignalSpy done(&calculation, &Calculation::ephemerisCalculated);
+    Receiver receiver(calculation);
     calculation.fullEphemeris(time);
-    if (!done.wait(30000)) {
+    if (!receiver.waitFor(1)) {
         return nullptr;
     }
-    return std::unique_ptr<Ephemeris>(done.first().first().value<Ephemeris*>());
+    return std::move(receiver.records.front());
 }
 
 } // namespace
@@ -126,11 +145,12 @@ void EphemerisTest::fullRecord()
 {
     Calculation calculation;
     calculation.setObserverVector(QVector3D(13.405f, 52.52f, 0));
-    QSignalSpy begin(&calculation, &Calculation::beginEphemeris);
+    Receiver receiver(calculation);
     const QDateTime time(QDate(2026, 12, 12), QTime(18, 30, 45));
-    const auto e = request(calculation, time);
-    QVERIFY(e);
-    QCOMPARE(begin.count(), 1);
+    calculation.fullEphemeris(time);
+    QVERIFY(receiver.waitFor(1));
+    QCOMPARE(receiver.begun, 1);
+    const auto& e = receiver.records.front();
     QCOMPARE(e->time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
     for (const QDateTime& t : dateTimes(*e)) {
         QVERIFY(t.isValid());
@@ -156,15 +176,15 @@ void EphemerisTest::fullRecord()
 void EphemerisTest::invalidTimeEmitsNothing()
 {
     Calculation calculation;
-    QSignalSpy begin(&calculation, &Calculation::beginEphemeris);
-    QSignalSpy done(&calculation, &Calculation::ephemerisCalculated);
+    Receiver receiver(calculation);
     calculation.fullEphemeris(QDateTime());
     // A valid request queued after it proves the first has run.
     calculation.fullEphemeris(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-    QVERIFY(done.wait(30000));
-    QCOMPARE(begin.count(), 1);
-    QCOMPARE(done.count(), 1);
-    delete done.first().first().value<Ephemeris*>();
+    QVERIFY(receiver.waitFor(1));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.begun, 1);
+    QCOMPARE(receiver.records.size(), size_t(1));
 }
 
 void EphemerisTest::recordIsHandedToTheGuiThread()
@@ -201,19 +221,24 @@ void EphemerisTest::poolAndGuiThreadsAgree()
         single << sample(i);
     }
     // Fresh pool threads and this thread at once, all on the one calculation.
-    QThreadPool pool;
-    pool.setMaxThreadCount(4);
-    QVector<QFuture<Sample>> futures;
-    for (int i = 0; i < Samples; ++i) {
-        futures << QtConcurrent::run(&pool, sample, i);
+    QVector<Sample> there(Samples);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = w; i < Samples; i += 4) {
+                there[i] = sample(i);
+            }
+        });
     }
     QVector<Sample> here;
     for (int i = 0; i < Samples; ++i) {
         here << sample(i);
     }
+    for (auto& thread : threads) {
+        thread.join();
+    }
     for (int i = 0; i < Samples; ++i) {
-        const Sample there = futures[i].result();
-        for (const Sample& s : {there, here[i]}) {
+        for (const Sample& s : {there[i], here[i]}) {
             QCOMPARE(s.phase, single[i].phase);
             QCOMPARE(s.zodiac, single[i].zodiac);
             QCOMPARE(s.newMoon, single[i].newMoon);

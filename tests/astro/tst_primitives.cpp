@@ -2,10 +2,11 @@
 #include "astro/primitives.h"
 #include "tests/common/logcapture.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <swephexp.h>
+
+#include <thread>
 
 using namespace astro;
 
@@ -229,14 +230,14 @@ void PrimitivesTest::everyThreadComputesSidereal()
     computeAyanamsa(jd, ayanamsaHere);
 
     // A brand-new thread that never ran the set-up.
-    QThreadPool pool;
-    const auto there = QtConcurrent::run(&pool, [&] {
+    QPair<Position, double> there;
+    std::thread([&] {
         Position p;
         computePosition(Planet::MOON, jd, observer, p);
         double a = 0.0;
         computeAyanamsa(jd, a);
-        return qMakePair(p, a);
-    }).result();
+        there = qMakePair(p, a);
+    }).join();
     QCOMPARE(there.first.longitude(), here.longitude());
     QCOMPARE(there.second, ayanamsaHere);
 

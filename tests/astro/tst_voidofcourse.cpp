@@ -2,6 +2,7 @@
 #include "astro/calculation.h"
 #include "astro/primitives.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace astro;
@@ -18,6 +19,8 @@ private slots:
     void stopFlagEndsTheScan();
     void voidPeriodEndsAtTheLastAspect();
     void invalidInstantsGiveNoPeriod();
+    void fastSearchEqualsMinuteScan_data();
+    void fastSearchEqualsMinuteScan();
 
 private:
     QVector<double> longitudesAt(Calculation& calculation, const QDateTime& t, double& moon);
@@ -148,6 +151,39 @@ void VoidOfCourseTest::invalidInstantsGiveNoPeriod()
     const std::atomic<bool> cancel{false};
     calculation.voidOfCourseEnds(QDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)), ends, cancel);
     QVERIFY(ends.isEmpty());
+}
+
+void VoidOfCourseTest::fastSearchEqualsMinuteScan_data()
+{
+    QTest::addColumn<float>("latitude");
+    QTest::addColumn<float>("longitude");
+    QTest::newRow("equator") << 0.0f << 0.0f;
+    QTest::newRow("60 north") << 60.0f << 24.9f;
+    QTest::newRow("60 south") << -60.0f << -68.3f;
+    QTest::newRow("berlin") << 52.52f << 13.405f;
+}
+
+void VoidOfCourseTest::fastSearchEqualsMinuteScan()
+{
+    QFETCH(float, latitude);
+    QFETCH(float, longitude);
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(longitude, latitude, 0));
+    QRandomGenerator random(uint(qHash(QTest::currentDataTag())));
+    const qint64 first = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+    const qint64 last = QDateTime(QDate(2100, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+    for (int i = 0; i < 12; ++i) {
+        const QDateTime from = QDateTime::fromSecsSinceEpoch(first + qint64(random.bounded(double(last - first))));
+        QVector<QDateTime> ends;
+        const std::atomic<bool> cancel{false};
+        calculation.voidOfCourseEnds(from, from.addDays(3), ends, cancel);
+        QVERIFY(!ends.isEmpty());
+        const VoidOfCourse fast = calculation.voidOfCourse(ends.first());
+        const VoidOfCourse literal = calculation.voidOfCourseByMinutes(ends.first());
+        QCOMPARE(fast.start(), literal.start());
+        QCOMPARE(fast.end(), literal.end());
+        QCOMPARE(fast.zodiac(), literal.zodiac());
+    }
 }
 
 QTEST_GUILESS_MAIN(VoidOfCourseTest)

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "astro/calculation.h"
+#include "astro/tasktracker.h"
+
+#include <QDate>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+#include <atomic>
+
+namespace astro {
+
+class Ephemeris;
+
+// One calendar day: its record at 00:00 (which also carries the void period starting that
+// day) and at 23:59, and the computation that produced them.
+class CalendarEntry
+{
+    Q_GADGET
+    Q_PROPERTY(astro::Ephemeris* first READ first CONSTANT)
+    Q_PROPERTY(astro::Ephemeris* second READ second CONSTANT)
+    Q_PROPERTY(qlonglong version READ version CONSTANT)
+public:
+    CalendarEntry() = default;
+    CalendarEntry(Ephemeris* first, Ephemeris* second, qlonglong version)
+        : m_first(first), m_second(second), m_version(version)
+    {
+    }
+    Ephemeris* first() const { return m_first; }
+    Ephemeris* second() const { return m_second; }
+    qlonglong version() const { return m_version; }
+
+private:
+    Ephemeris* m_first = nullptr;
+    Ephemeris* m_second = nullptr;
+    qlonglong m_version = 0;
+};
+
+// The six-week month grid, computed in the background and announced cell by cell.
+// The 84 records are written only on the GUI thread: the worker computes plain values and
+// hands them over by queued calls, so QML never reads a record while it is being written.
+class CalendarModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(astro::Calculation* calculation READ calculation WRITE setCalculation NOTIFY
+                   calculationChanged)
+    Q_PROPERTY(QDate selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
+    Q_PROPERTY(QDate activeMonth READ activeMonth WRITE setActiveMonth NOTIFY activeMonthChanged)
+    Q_PROPERTY(qlonglong entriesVersion READ entriesVersion NOTIFY entriesVersionChanged)
+public:
+    static constexpr int Cells = 42;
+
+    explicit CalendarModel(QObject* parent = nullptr);
+    ~CalendarModel() override;
+
+    Calculation* calculation() const;
+    void setCalculation(Calculation* calculation);
+    QDate selectedDate() const { return m_selectedDate; }
+    void setSelectedDate(const QDate& date);
+    QDate activeMonth() const;
+    void setActiveMonth(const QDate& date);
+    qlonglong entriesVersion() const { return m_entriesVersion.load(); }
+
+    CalendarEntry entry(int index) const;
+    // The Monday that opens the grid of the month holding date.
+    static QDate gridStart(const QDate& month);
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void terminate();
+
+signals:
+    void calculationChanged(Calculation* calculation);
+    void selectedDateChanged(QDate selectedDate);
+    void activeMonthChanged(QDate activeMonth);
+    void entriesVersionChanged(qlonglong entriesVersion);
+    void entryChanged(int index, CalendarEntry entry);
+    // A computation ran to its end, void-of-course periods included.
+    void entriesCompleted(qlonglong version);
+
+private:
+    struct RecordValues
+    {
+        QDateTime time;
+        QDateTime prevNewMoon;
+        QDateTime nextNewMoon;
+        double longitude = 0.0;
+        double phase = 0.0;
+        double ayanamsa = 0.0;
+    };
+
+    void updateEntries();
+    void updateEntriesAsync();
+    RecordValues computeRecord(Calculation& calculation, const QDateTime& t, QDateTime& prev,
+                               QDateTime& next);
+    // On the GUI thread.
+    void applyCell(int index, const RecordValues& first, const RecordValues& second, qlonglong version);
+    void applyVoid(int index, const VoidOfCourse& period, qlonglong version);
+
+    mutable QMutex m_stateMutex; // the calculation pointer and the active month
+    QPointer<Calculation> m_calculation;
+    QDate m_selectedDate;
+    QDate m_activeMonth;
+    QVector<CalendarEntry> m_entries;
+    std::atomic<qlonglong> m_entriesVersion{0};
+    QMutex m_mutex; // held by one computation from start to end
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_closing{false}; // quit or destruction: no computation runs any more
+    TaskTracker m_tasks;
+};
+
+} // namespace astro
+
+Q_DECLARE_METATYPE(astro::CalendarEntry)

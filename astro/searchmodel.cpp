@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/searchmodel.h"
+
+#include "astro/ephemeris.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace astro {
+
+SearchModel::SearchModel(QObject* parent) : QObject(parent)
+{
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_stop = true;
+            m_tasks.close();
+        });
+    }
+}
+
+SearchModel::~SearchModel()
+{
+    m_stop = true;
+    m_tasks.closeAndWait();
+}
+
+Calculation* SearchModel::calculation() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_calculation.data();
+}
+
+void SearchModel::setCalculation(Calculation* calculation)
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (m_calculation == calculation) {
+            return;
+        }
+        m_calculation = calculation;
+    }
+    emit calculationChanged(calculation);
+}
+
+void SearchModel::search(const QDateTime& from, int lunarDay, int zodiac, int results)
+{
+    if (calculation() == nullptr) {
+        qDebug().noquote() << QStringLiteral("[SearchModel::search] no calculation assigned");
+        return;
+    }
+    m_tasks.start([this, from, lunarDay, zodiac, results] {
+        searchAsync(from, lunarDay, zodiac, results);
+    });
+}
+
+void SearchModel::deliver(Ephemeris* record, bool timeout)
+{
+    // QML reads the record on the GUI thread and its collector frees it.
+    if (auto* app = QCoreApplication::instance()) {
+        record->moveToThread(app->thread());
+    }
+    QQmlEngine::setObjectOwnership(record, QQmlEngine::JavaScriptOwnership);
+    emit searchResult(record, timeout);
+}
+
+void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, int results)
+{
+    QPointer<Calculation> pointer;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        pointer = m_calculation;
+    }
+    if (pointer.isNull() || !start.isValid()) {
+        return;
+    }
+    QMutexLocker searching(&m_mutex);
+    const Calculation::Lease calculation = Calculation::lease(pointer);
+    if (!calculation) {
+        return;
+    }
+    const bool byDay = lunarDay >= 1 && lunarDay <= 30;
+    const bool bySign = zodiac >= 0 && zodiac <= 11;
+
+    QDate from = start.date();
+    for (int result = 0; result < results; ++result) {
+        auto record = std::make_unique<Ephemeris>();
+        const QDateTime noon(from, QTime(12, 0));
+        QDateTime prev = calculation->previousLunarPhaseTime(noon, 0.0, 1440);
+        QDateTime next = calculation->nextLunarPhaseTime(noon, 0.0, 1440);
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        bool timeout = false;
+        for (int d = 0;; ++d) {
+            if (m_stop.load() || calculation->isStopping()) {
+                return;
+            }
+            // Some zones skip midnight: the day then starts at the first instant that exists.
+            const QDateTime t = from.addDays(d).startOfDay();
+            if (!(t < next)) {
+                prev = next;
+                next = calculation->nextLunarPhaseTime(t, 0.0, 1440);
+            }
+            record->setPrevNewMoon(prev);
+            record->setNextNewMoon(next);
+            record->setTime(t);
+            record->setLongitude(calculation->position(t).longitude());
+            record->setPhase(calculation->phase(t));
+            record->setAyanamsa(calculation->ayanamsa(t));
+
+            bool match = true;
+            if (byDay) {
+                match = record->lunarDay() == lunarDay;
+            }
+            if (bySign) {
+                match = match && record->zodiac() == zodiac;
+            }
+            if (match) {
+                break;
+            }
+            if (stopwatch.elapsed() > m_budgetMs.load()) {
+                qDebug().noquote() << QStringLiteral("search took 10 seconds! aborting...");
+                timeout = true;
+                break;
+            }
+        }
+        from = record->time().date().addDays(1);
+        deliver(record.release(), timeout);
+    }
+}
+
+} // namespace astro

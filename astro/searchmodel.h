@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "astro/calculation.h"
+#include "astro/tasktracker.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+
+namespace astro {
+
+class Ephemeris;
+
+// Finds the next days whose 00:00 Moon is in a wanted lunar day and/or sign, one result
+// after the other, each within a budget of ten seconds.
+class SearchModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(astro::Calculation* calculation READ calculation WRITE setCalculation NOTIFY
+                   calculationChanged)
+public:
+    explicit SearchModel(QObject* parent = nullptr);
+    ~SearchModel() override;
+
+    Calculation* calculation() const;
+    void setCalculation(Calculation* calculation);
+
+    Q_INVOKABLE void search(const QDateTime& from, int lunarDay, int zodiac, int results);
+
+    // Time allowed per result before it is reported as a timeout (ten seconds; tests shorten it).
+    void setBudget(qint64 milliseconds) { m_budgetMs = milliseconds; }
+
+signals:
+    void calculationChanged(Calculation* calculation);
+    void searchResult(Ephemeris* entry, bool timeout);
+
+private:
+    void searchAsync(const QDateTime& from, int lunarDay, int zodiac, int results);
+    void deliver(Ephemeris* record, bool timeout);
+
+    mutable QMutex m_stateMutex; // the calculation pointer
+    QPointer<Calculation> m_calculation;
+    QMutex m_mutex; // held by one search from start to end
+    std::atomic<bool> m_stop{false}; // quit or destruction
+    std::atomic<qint64> m_budgetMs{10000};
+    TaskTracker m_tasks;
+};
+
+} // namespace astro

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Whole flows as the window runs them, timed end to end: one month of the calendar (first
+// cell, all cells, end of the void-of-course scan), one full ephemeris, one search. Each is
+// shown with its library calls and what those calls cost at the measured price per call, so
+// the distance between the code and the library's own cost is visible.
+#include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/ephemeris.h"
+#include "astro/metatypes.h"
+#include "astro/primitives.h"
+#include "astro/searchmodel.h"
+#include "bench/swecount.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace astro;
+
+namespace {
+
+const Position Observer(double(13.405f), double(52.5f), 0.0);
+
+struct Prices
+{
+    double moon = 0, sun = 0, planet = 0, pheno = 0, riseTrans = 0, ayanamsa = 0; // microseconds
+
+    double cost(const SweCounts& c) const
+    {
+        const long planets = c.calc - c.calcMoon - c.calcSun;
+        return c.calcMoon * moon + c.calcSun * sun + planets * planet + c.pheno * pheno +
+               c.riseTrans * riseTrans + c.ayanamsa * ayanamsa;
+    }
+};
+
+double microsecondsPerCall(const std::function<void(int)>& call, int n)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < n; ++i) {
+        call(i);
+    }
+    return double(timer.nsecsElapsed()) / 1000.0 / n;
+}
+
+Prices measurePrices()
+{
+    Prices p;
+    const double jd = 2461387.3;
+    Position out;
+    Phenomena ph;
+    double value = 0;
+    p.moon = microsecondsPerCall([&](int i) { computePosition(Planet::MOON, jd + i * 0.001, Observer, out); }, 4000);
+    p.sun = microsecondsPerCall([&](int i) { computePosition(Planet::SUN, jd + i * 0.001, Observer, out); }, 4000);
+    p.planet = microsecondsPerCall(
+        [&](int i) { computePosition(Planet::MERCURY + i % 8, jd + i * 0.001, Observer, out); }, 4000);
+    p.pheno = microsecondsPerCall([&](int i) { computePhenomena(Planet::MOON, jd + i * 0.01, Observer, ph); }, 500);
+    p.riseTrans = microsecondsPerCall([&](int i) { computeRising(Planet::MOON, jd + i * 0.37, Observer, value); }, 300);
+    p.ayanamsa = microsecondsPerCall([&](int i) { computeAyanamsa(jd + i * 0.001, value); }, 4000);
+    return p;
+}
+
+struct Row
+{
+    QString name;
+    double ms;
+    SweCounts calls;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    init();
+    registerMetaTypes();
+    const int runs = 7;
+    QTextStream out(stdout);
+
+    const Prices prices = measurePrices();
+    out << QStringLiteral("price per call (us): moon %1, sun %2, planet %3, pheno %4, rise/transit %5, ayanamsa %6\n")
+               .arg(prices.moon, 0, 'f', 1).arg(prices.sun, 0, 'f', 1).arg(prices.planet, 0, 'f', 1)
+               .arg(prices.pheno, 0, 'f', 1).arg(prices.riseTrans, 0, 'f', 1).arg(prices.ayanamsa, 0, 'f', 1);
+
+    Calculation calculation;
+    calculation.setObserver(Observer);
+    std::vector<Row> rows;
+
+    // One month: first cell, all 42 cells, the end of the void-of-course scan.
+    {
+        std::vector<double> first, cells, done;
+        SweCounts firstCalls, cellCalls, doneCalls;
+        for (int r = 0; r < runs; ++r) {
+            CalendarModel model;
+            model.setCalculation(&calculation);
+            QEventLoop loop;
+            QElapsedTimer timer;
+            int seen = 0;
+            QObject::connect(&model, &CalendarModel::entryChanged, &loop, [&](int, CalendarEntry) {
+                ++seen;
+                if (seen == 1) {
+                    first.push_back(timer.nsecsElapsed() / 1e6);
+                    firstCalls = sweCounts();
+                } else if (seen == CalendarModel::Cells) {
+                    cells.push_back(timer.nsecsElapsed() / 1e6);
+                    cellCalls = sweCounts();
+                }
+            });
+            QObject::connect(&model, &CalendarModel::entriesCompleted, &loop, [&] {
+                done.push_back(timer.nsecsElapsed() / 1e6);
+                doneCalls = sweCounts();
+                loop.quit();
+            });
+            resetSweCounts();
+            timer.start();
+            model.setActiveMonth(QDate(2026, 1 + r, 1));
+            loop.exec();
+        }
+        rows.push_back({QStringLiteral("month: first cell"), median(first), firstCalls});
+        rows.push_back({QStringLiteral("month: all 42 cells"), median(cells), cellCalls});
+        rows.push_back({QStringLiteral("month: void-of-course done"), median(done), doneCalls});
+    }
+
+    // One full ephemeris.
+    {
+        std::vector<double> times;
+        SweCounts calls;
+        QEventLoop loop;
+        QObject::connect(&calculation, &Calculation::ephemerisCalculated, &loop, [&](Ephemeris* e) {
+            delete e;
+            loop.quit();
+        });
+        for (int r = 0; r < runs; ++r) {
+            resetSweCounts();
+            QElapsedTimer timer;
+            timer.start();
+            calculation.fullEphemeris(QDateTime(QDate(2026, 12, 1 + 3 * r), QTime(21, 0)));
+            loop.exec();
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            calls = sweCounts();
+        }
+        rows.push_back({QStringLiteral("full ephemeris"), median(times), calls});
+    }
+
+    // A search for ten results of lunar day 1.
+    {
+        std::vector<double> times;
+        SweCounts calls;
+        for (int r = 0; r < 3; ++r) {
+            SearchModel model;
+            model.setCalculation(&calculation);
+            QEventLoop loop;
+            int results = 0;
+            QObject::connect(&model, &SearchModel::searchResult, &loop, [&](Ephemeris* e, bool) {
+                delete e;
+                if (++results == 10) {
+                    loop.quit();
+                }
+            });
+            resetSweCounts();
+            QElapsedTimer timer;
+            timer.start();
+            model.search(QDate(2026, 1 + r, 1).startOfDay(), 1, -1, 10);
+            loop.exec();
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            calls = sweCounts();
+        }
+        rows.push_back({QStringLiteral("search: 10 x lunar day 1"), median(times), calls});
+    }
+
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("flow"), -28)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("lib calls"), 10)
+               .arg(QStringLiteral("calls x price ms"), 17)
+               .arg(QStringLiteral("lib share"), 10);
+    for (const Row& row : rows) {
+        const double libraryMs = prices.cost(row.calls) / 1000.0;
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(row.name, -28)
+                   .arg(row.ms, 10, 'f', 1)
+                   .arg(row.calls.total(), 10)
+                   .arg(libraryMs, 17, 'f', 1)
+                   .arg(QStringLiteral("%1 %").arg(100.0 * libraryMs / row.ms, 0, 'f', 0), 10);
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/ephemeris.h"
+#include "cli/common.h"
+#include "cli/json.h"
+#include "cli/records.h"
+
+#include <QEventLoop>
+
+namespace cli {
+
+int monthCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints the 42 cells of a month's calendar grid (Monday first) as a JSON array,\n"
+        "after the whole computation, void-of-course periods included."));
+    parser.addPositionalArgument(QStringLiteral("month"), QStringLiteral("The month, YYYY-MM."));
+    addObserverOptions(parser);
+    parseOrFail(parser, arguments, 1);
+
+    const QString text = parser.positionalArguments().value(0);
+    const QDate month = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!month.isValid()) {
+        usageError(QStringLiteral("the month must be given as YYYY-MM, not '%1'").arg(text));
+    }
+
+    astro::Calculation calculation;
+    calculation.setBody(QStringLiteral("moon"));
+    calculation.setObserverVector(observerFromOptions(parser));
+    astro::CalendarModel model;
+    model.setCalculation(&calculation);
+
+    QEventLoop loop;
+    QObject::connect(&model, &astro::CalendarModel::entriesCompleted, &loop, &QEventLoop::quit);
+    if (model.activeMonth() == month) {
+        model.refresh();
+    } else {
+        model.setActiveMonth(month);
+    }
+    loop.exec();
+
+    JsonWriter json;
+    json.beginArray();
+    for (int i = 0; i < astro::CalendarModel::Cells; ++i) {
+        const astro::CalendarEntry entry = model.entry(i);
+        json.beginObject();
+        json.key(QStringLiteral("index")).value(i);
+        json.key(QStringLiteral("first"));
+        writeEphemeris(json, *entry.first());
+        json.key(QStringLiteral("second"));
+        writeEphemeris(json, *entry.second());
+        json.endObject();
+    }
+    json.endArray();
+    print(json.text());
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/ephemeris.h"
+#include "astro/metatypes.h"
+#include "astro/primitives.h"
+#include "astro/searchmodel.h"
+#include "tests/common/logcapture.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace astro;
+
+namespace {
+
+// Collects a calendar's announcements on this thread, as QML receives them.
+struct CalendarLog : QObject
+{
+    explicit CalendarLog(CalendarModel& model)
+    {
+        connect(&model, &CalendarModel::entryChanged, this,
+                [this](int index, CalendarEntry entry) { cells.append({index, entry.version()}); },
+                Qt::QueuedConnection);
+        connect(&model, &CalendarModel::entriesCompleted, this,
+                [this](qlonglong version) { completed.append(version); }, Qt::QueuedConnection);
+    }
+    bool waitCompleted(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return completed.size() >= count; }, 60000);
+    }
+    QVector<QPair<int, qlonglong>> cells;
+    QVector<qlonglong> completed;
+};
+
+struct SearchLog : QObject
+{
+    explicit SearchLog(SearchModel& model)
+    {
+        connect(&model, &SearchModel::searchResult, this,
+                [this](Ephemeris* e, bool timeout) { results.emplace_back(timeout, e); },
+                Qt::QueuedConnection);
+    }
+    bool wait(size_t count) { return QTest::qWaitFor([&] { return results.size() >= count; }, 60000); }
+    std::vector<std::pair<bool, std::unique_ptr<Ephemeris>>> results;
+};
+
+// Lets running computations end and their queued announcements arrive (they pass the
+// model on the way, so it takes more than one round of the event loop).
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(30);
+}
+
+} // namespace
+
+class ModelsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void gridStart_data();
+    void gridStart();
+    void activeMonthStartsComputations();
+    void monthCells();
+    void secondRefreshStopsTheFirst();
+    void terminateStopsWithoutBlockingLaterRuns();
+    void noCalculationDoesNothing();
+    void destroyingWhileComputingIsSafe();
+    void search_data();
+    void search();
+    void lunarDayOneResults();
+    void searchWithoutCalculation();
+    void searchTimesOut();
+
+private:
+    Calculation m_calculation;
+};
+
+void ModelsTest::initTestCase()
+{
+    init();
+    registerMetaTypes();
+    m_calculation.setObserverVector(QVector3D(13.405f, 52.52f, 0));
+}
+
+void ModelsTest::gridStart_data()
+{
+    QTest::addColumn<QDate>("month");
+    QTest::addColumn<QDate>("start");
+    QTest::newRow("begins on Monday") << QDate(2017, 5, 17) << QDate(2017, 4, 24);
+    QTest::newRow("begins on Sunday") << QDate(2017, 10, 1) << QDate(2017, 9, 25);
+    QTest::newRow("begins on Tuesday") << QDate(2026, 12, 31) << QDate(2026, 11, 30);
+}
+
+void ModelsTest::gridStart()
+{
+    QFETCH(QDate, month);
+    QFETCH(QDate, start);
+    QCOMPARE(CalendarModel::gridStart(month), start);
+    QCOMPARE(start.dayOfWeek(), 1);
+}
+
+void ModelsTest::activeMonthStartsComputations()
+{
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    QSignalSpy month(&model, &CalendarModel::activeMonthChanged);
+    CalendarLog log(model);
+    model.setActiveMonth(QDate(2017, 5, 17));
+    QCOMPARE(month.count(), 1);
+    QCOMPARE(month.first().first().toDate(), QDate(2017, 5, 1));
+    model.setActiveMonth(QDate(2017, 5, 30)); // same month: nothing
+    QCOMPARE(month.count(), 1);
+    QVERIFY(log.waitCompleted());
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(model.entriesVersion(), 1);
+    QCOMPARE(model.entry(0).first()->time(), QDateTime(QDate(2017, 4, 24), QTime(0, 0)));
+    QCOMPARE(model.entry(41).second()->time(), QDateTime(QDate(2017, 6, 4), QTime(23, 59)));
+}
+
+void ModelsTest::monthCells()
+{
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    CalendarLog log(model);
+    model.setActiveMonth(QDate(2026, 12, 1));
+    QVERIFY(log.waitCompleted());
+    QSet<int> seen;
+    for (const auto& cell : qAsConst(log.cells)) {
+        seen.insert(cell.first);
+        QCOMPARE(cell.second, model.entriesVersion());
+    }
+    QCOMPARE(seen.size(), CalendarModel::Cells);
+
+    int periods = 0;
+    int bracketChanges = 0;
+    for (int i = 0; i < CalendarModel::Cells; ++i) {
+        const Ephemeris* first = model.entry(i).first();
+        const Ephemeris* second = model.entry(i).second();
+        QCOMPARE(first->time().date(), second->time().date());
+        if (first->nextNewMoon() != second->nextNewMoon()) {
+            // A new moon between 00:00 and 23:59.
+            ++bracketChanges;
+            QCOMPARE(first->nextNewMoon(), second->prevNewMoon());
+            QCOMPARE(first->nextNewMoon().date(), first->time().date());
+        }
+        if (first->voidZodiac() >= 0) {
+            // Attached to the day it starts, whatever day it ends.
+            ++periods;
+            QCOMPARE(first->voidStart().date(), first->time().date());
+            QVERIFY(first->voidEnd() > first->voidStart());
+            QCOMPARE((first->voidZodiac() + 1) % 12, m_calculation.zodiac(first->voidEnd()));
+        }
+    }
+    QVERIFY(bracketChanges >= 1 && bracketChanges <= 2);
+    QVERIFY2(periods >= 15 && periods <= 19, qPrintable(QString::number(periods)));
+}
+
+void ModelsTest::secondRefreshStopsTheFirst()
+{
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    model.setActiveMonth(QDate(2026, 3, 1));
+    CalendarLog log(model);
+    model.refresh();
+    settle();
+    const qlonglong before = model.entriesVersion();
+    log.cells.clear();
+    log.completed.clear();
+    model.refresh();
+    model.refresh();
+    QVERIFY(QTest::qWaitFor([&] { return log.completed.contains(before + 2); }, 60000));
+    settle();
+    // Two computations got the mutex, one after the other; the second ran to its end with
+    // every cell (the first stops early when the second catches it running).
+    QCOMPARE(model.entriesVersion(), before + 2);
+    QCOMPARE(log.completed.last(), before + 2);
+    QSet<int> last;
+    for (const auto& cell : qAsConst(log.cells)) {
+        if (cell.second == before + 2) {
+            last.insert(cell.first);
+        }
+    }
+    QCOMPARE(last.size(), CalendarModel::Cells);
+}
+
+void ModelsTest::terminateStopsWithoutBlockingLaterRuns()
+{
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    CalendarLog log(model);
+    model.setActiveMonth(QDate(2030, 1, 1));
+    model.terminate();
+    settle();
+    // Whether the stop came in time or not, a later refresh runs to its end.
+    log.completed.clear();
+    model.refresh();
+    QVERIFY(log.waitCompleted());
+    QCOMPARE(log.completed.last(), model.entriesVersion());
+}
+
+void ModelsTest::noCalculationDoesNothing()
+{
+    CalendarModel model;
+    QSignalSpy version(&model, &CalendarModel::entriesVersionChanged);
+    QSignalSpy cells(&model, &CalendarModel::entryChanged);
+    model.refresh();
+    model.setActiveMonth(QDate(2031, 7, 1));
+    settle();
+    QCOMPARE(version.count(), 0);
+    QCOMPARE(cells.count(), 0);
+    QCOMPARE(model.entriesVersion(), 0);
+}
+
+void ModelsTest::destroyingWhileComputingIsSafe()
+{
+    for (int round = 0; round < 3; ++round) {
+        auto* calculation = new Calculation;
+        auto* calendar = new CalendarModel;
+        auto* search = new SearchModel;
+        calendar->setCalculation(calculation);
+        search->setCalculation(calculation);
+        calendar->setActiveMonth(QDate(2026 + round, 2, 1));
+        calendar->refresh();
+        search->search(QDate(2026, 1, 1).startOfDay(), 7, 3, 10);
+        QTest::qWait(round * 30);
+        // The calculation first (round 0 and 2) or the models first (round 1).
+        if (round == 1) {
+            delete calendar;
+            delete search;
+            delete calculation;
+        } else {
+            delete calculation;
+            delete calendar;
+            delete search;
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+void ModelsTest::search_data()
+{
+    QTest::addColumn<int>("lunarDay");
+    QTest::addColumn<int>("zodiac");
+    QTest::newRow("any, any") << 0 << -1;
+    QTest::newRow("31 and 12 mean any") << 31 << 12;
+    QTest::newRow("sign only") << 0 << 4;
+    QTest::newRow("lunar day and sign") << 15 << 7;
+}
+
+void ModelsTest::search()
+{
+    QFETCH(int, lunarDay);
+    QFETCH(int, zodiac);
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    SearchLog log(model);
+    const QDateTime from(QDate(2026, 12, 12), QTime(15, 45));
+    model.search(from, lunarDay, zodiac, 4);
+    QVERIFY(log.wait(4));
+    QDate previous = from.date().addDays(-1);
+    for (const auto& [timeout, record] : log.results) {
+        QVERIFY(!timeout);
+        QCOMPARE(record->time().time(), QTime(0, 0));
+        QVERIFY(record->time().date() > previous);
+        const bool any = (lunarDay < 1 || lunarDay > 30) && (zodiac < 0 || zodiac > 11);
+        if (any) {
+            QCOMPARE(record->time().date(), previous.addDays(1));
+        }
+        if (lunarDay >= 1 && lunarDay <= 30) {
+            QCOMPARE(record->lunarDay(), lunarDay);
+        }
+        if (zodiac >= 0 && zodiac <= 11) {
+            QCOMPARE(record->zodiac(), zodiac);
+        }
+        QCOMPARE(record->thread(), thread());
+        previous = record->time().date();
+    }
+}
+
+void ModelsTest::lunarDayOneResults()
+{
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    SearchLog log(model);
+    model.search(QDate(2026, 6, 1).startOfDay(), 1, -1, 3);
+    QVERIFY(log.wait(3));
+    const QDate a = log.results[0].second->time().date();
+    const QDate b = log.results[1].second->time().date();
+    const QDate c = log.results[2].second->time().date();
+    // Lunar day 1 may cover two midnights; otherwise the next is a lunation later.
+    for (const auto& gap : {a.daysTo(b), b.daysTo(c)}) {
+        QVERIFY2(gap == 1 || (gap >= 28 && gap <= 31), qPrintable(QString::number(gap)));
+    }
+    QVERIFY(a.daysTo(c) >= 28);
+}
+
+void ModelsTest::searchWithoutCalculation()
+{
+    SearchModel model;
+    QSignalSpy results(&model, &SearchModel::searchResult);
+    LogCapture log;
+    model.search(QDate(2026, 1, 1).startOfDay(), 0, -1, 3);
+    QCOMPARE(log.all(), QStringList{"[SearchModel::search] no calculation assigned"});
+    model.setCalculation(&m_calculation);
+    model.search(QDateTime(), 0, -1, 3); // invalid start
+    model.search(QDate(2026, 1, 1).startOfDay(), 0, -1, 0); // no results wanted
+    settle();
+    QCOMPARE(results.count(), 0);
+}
+
+void ModelsTest::searchTimesOut()
+{
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    model.setBudget(-1); // every day that does not match is over budget
+    SearchLog log(model);
+    LogCapture capture;
+    // 2026-12-12 is lunar day 4: neither it nor the next day is day 20.
+    model.search(QDate(2026, 12, 12).startOfDay(), 20, -1, 2);
+    QVERIFY(log.wait(2));
+    QCOMPARE(capture.count("search took 10 seconds! aborting..."), 2);
+    // Each timeout reports the last day examined; the next result goes on from the day after.
+    QVERIFY(log.results[0].first && log.results[1].first);
+    QCOMPARE(log.results[0].second->time(), QDate(2026, 12, 12).startOfDay());
+    QCOMPARE(log.results[1].second->time(), QDate(2026, 12, 13).startOfDay());
+}
+
+QTEST_GUILESS_MAIN(ModelsTest)
+#include "tst_models.moc"
