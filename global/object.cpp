@@ -83,8 +83,8 @@ Object* Object::instance()
 
 void Object::registerTypes()
 {
-    qmlRegisterSingletonType<Object>("Global", 1, 0, "Global",
-                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return instance(); });
+    qmlRegisterSingletonType<Object>(
+        "Global", 1, 0, "Global", [](QQmlEngine*, QJSEngine*) -> QObject* { return instance(); });
 }
 
 QSettings* Object::settings() const

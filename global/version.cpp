@@ -24,7 +24,7 @@ int version_number(const QString& version)
     const int first = version.indexOf(QLatin1Char('.'));
     const int second = first < 0 ? -1 : version.indexOf(QLatin1Char('.'), first + 1);
     const QStringRef major = first < 0 ? version.midRef(0) : version.leftRef(first);
-    const QStringRef minor = first < 0 ? QStringRef()
+    const QStringRef minor = first < 0    ? QStringRef()
                              : second < 0 ? version.midRef(first + 1)
                                           : version.midRef(first + 1, second - first - 1);
     const QStringRef patch = second < 0 ? QStringRef() : version.midRef(second + 1);

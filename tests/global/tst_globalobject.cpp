@@ -192,7 +192,8 @@ void TestObject::resourcePath_data()
 
     QTest::newRow("bundle") << QStringLiteral("bundle")
                             << QStringLiteral("/Applications/X.app/Contents/MacOS")
-                            << QStringLiteral("/Applications/X.app/Contents/MacOS/../Resources/res/");
+                            << QStringLiteral(
+                                   "/Applications/X.app/Contents/MacOS/../Resources/res/");
     QTest::newRow("prefix") << QStringLiteral("prefix") << QStringLiteral("/usr/local/bin")
                             << QStringLiteral("/usr/local/bin/../share/quillaret/res/");
     QTest::newRow("prefix, blank in path")
