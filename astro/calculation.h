@@ -111,6 +111,8 @@ private:
     bool eventTime(Event event, double jd, double& result);
     QDateTime eventTime(Event event, const QDateTime& time);
     double phaseUnlocked(long body, double jd, const Position& observer);
+    // The Moon's longitude and the nine others' at t; false if a library call failed.
+    bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
     void fullEphemerisAsync(const QDateTime& time);
 
     mutable QMutex m_mutex;

@@ -66,6 +66,26 @@ void Calculation::voidOfCourseEnds(const QDateTime& from, const QDateTime& to,
     }
 }
 
+bool Calculation::aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others)
+{
+    // The mutex is taken per body, so other users of the calculation interleave.
+    const double jd = julianDayFromLocalTime(t);
+    bool ok = true;
+    for (int body = 0, k = 0; body < Bodies; ++body) {
+        Position p;
+        {
+            QMutexLocker lock(&m_mutex);
+            ok &= computePosition(body, jd, m_observer, p);
+        }
+        if (body == Planet::MOON) {
+            moon = p.longitude();
+        } else {
+            others[k++] = p.longitude();
+        }
+    }
+    return ok;
+}
+
 // The backward search visits only the minutes on which an aspect can be exact. No Moon-body
 // separation changes faster than SeparationBound per minute: the topocentric Moon moves up to
 // about 0.015 deg/min at the equator (0.0105 geocentric plus the diurnal parallax swing), and
@@ -85,21 +105,8 @@ VoidOfCourse Calculation::voidOfCourse(const QDateTime& end)
         if (m_stopping.load()) {
             return VoidOfCourse();
         }
-        const double jd = julianDayFromLocalTime(t);
         double moon = 0.0;
-        bool failed = false;
-        for (int body = 0, k = 0; body < Bodies; ++body) {
-            Position p;
-            {
-                QMutexLocker lock(&m_mutex);
-                failed |= !computePosition(body, jd, m_observer, p);
-            }
-            if (body == Planet::MOON) {
-                moon = p.longitude();
-            } else {
-                others[k++] = p.longitude();
-            }
-        }
+        const bool failed = !aspectLongitudes(t, moon, others);
         if (isAspect(moon, others)) {
             break;
         }
@@ -128,20 +135,8 @@ VoidOfCourse Calculation::voidOfCourseByMinutes(const QDateTime& end)
         if (m_stopping.load()) {
             return VoidOfCourse();
         }
-        const double jd = julianDayFromLocalTime(t);
         double moon = 0.0;
-        for (int body = 0, k = 0; body < Bodies; ++body) {
-            Position p;
-            {
-                QMutexLocker lock(&m_mutex);
-                computePosition(body, jd, m_observer, p);
-            }
-            if (body == Planet::MOON) {
-                moon = p.longitude();
-            } else {
-                others[k++] = p.longitude();
-            }
-        }
+        aspectLongitudes(t, moon, others);
         if (isAspect(moon, others)) {
             break;
         }

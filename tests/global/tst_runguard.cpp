@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 using global::generate_key_hash;
@@ -93,6 +94,10 @@ void RunGuardTest::secondGuardIsRefusedUntilReleased()
 
 void RunGuardTest::holderDoesNotSeeItselfAsAnother()
 {
+#ifdef Q_OS_LINUX
+    // Per user: two users of one machine each run their own copy.
+    QVERIFY(RunGuard(QStringLiteral("k")).key().endsWith(QString::number(::getuid())));
+#endif
     RunGuard guard(uniqueKey());
     QVERIFY(guard.tryToRun());
     QVERIFY(!guard.isAnotherRunning());
