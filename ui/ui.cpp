@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <new>
 
@@ -325,6 +326,13 @@ bool UI::event(QEvent* e)
         setStoredGeometry(geometry());
         if (QSettings* settings = Global()->settings()) {
             settings->sync();
+        }
+    } else if (e->type() == QEvent::Expose && !m_frameKnown && isExposed()) {
+        // On X11 the frame exists only once the window manager has framed the shown window;
+        // now it can be kept on the desktop too.
+        m_frameKnown = true;
+        if (!frameMargins().isNull()) {
+            QTimer::singleShot(0, this, [this] { setStoredGeometry(geometry()); });
         }
     } else if (e->type() == QEvent::MouseButtonPress) {
         // A click beside a text field ends its editing.

@@ -109,6 +109,7 @@ private:
 
     QFont m_referenceFont{QStringLiteral("Arial"), 10};
     bool m_initialising = true;
+    bool m_frameKnown = false;
     double m_scale = 1.0;
     double m_windowPpp = 1.0;
     QStringList m_scaleOptions;
