@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (size > 1 << 20) {
         return 0;
     }
-    // A detached copy of exactly the input, so ASan sees any read past its end.
-    const QByteArray data(reinterpret_cast<const char*>(bytes), int(size));
+    // The fuzzer's own buffer, without the terminating NUL a copy would add, so ASan sees
+    // even a read of one byte past the end.
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size));
     const text::Document document(data);
     if (!document.isValid()) {
         std::abort();
