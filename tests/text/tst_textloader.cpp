@@ -4,8 +4,9 @@
 
 #include "tests/common/logcapture.h"
 
-#include <QPointer>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QSemaphore>
 #include <QSet>
@@ -52,6 +53,7 @@ class TestLoader : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void fallback_data();
     void fallback();
@@ -60,6 +62,8 @@ private slots:
     void scrambleToolThenLoad();
     void eachLoadDeliversItsOwnDocument();
     void destructionWaitsForRunningLoad();
+    void qmlModule();
+    void qmlReceivesDocument();
     void nothingIsDeliveredAfterQuit();
 
 private:
@@ -68,6 +72,11 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestLoader::initTestCase()
+{
+    text::Loader::registerTypes();
+}
 
 void TestLoader::init()
 {
@@ -294,6 +303,54 @@ void TestLoader::destructionWaitsForRunningLoad()
     QVERIFY(finished);
     releaser.join();
     delete received.load();
+}
+
+void TestLoader::qmlModule()
+{
+    QQmlEngine engine;
+    QQmlComponent document(&engine);
+    document.setData("import QtQml 2.0\nimport Text 1.0\nTextDocument {}\n", QUrl());
+    QVERIFY(document.isError());
+    QVERIFY2(document.errorString().contains(QLatin1String("not creatable")),
+             qPrintable(document.errorString()));
+
+    QQmlComponent singleton(&engine);
+    singleton.setData(
+        "import QtQml 2.0\nimport Text 1.0\nQtObject { property var l: TextLoader }\n", QUrl());
+    std::unique_ptr<QObject> object(singleton.create());
+    QVERIFY2(object, qPrintable(singleton.errorString()));
+    QVERIFY(qobject_cast<text::Loader*>(object->property("l").value<QObject*>()));
+}
+
+// The texts page's road: QML asks the singleton, receives the document and queries it.
+void TestLoader::qmlReceivesDocument()
+{
+    const QString path = m_dir->filePath(QStringLiteral("doc.txt"));
+    writeFile(path, QByteArrayLiteral("### General;Moon@Aries\nbold start\n### Mood\nx\n"));
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("documentPath"), path);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.0\n"
+                      "import Text 1.0\n"
+                      "QtObject {\n"
+                      "    property var entries: []\n"
+                      "    property bool valid: false\n"
+                      "    property Connections c: Connections {\n"
+                      "        target: TextLoader\n"
+                      "        function onDocumentLoaded(name, document) {\n"
+                      "            valid = document.isValid\n"
+                      "            entries = document.getEntries(['general', 'Moon@Aries'])\n"
+                      "        }\n"
+                      "    }\n"
+                      "    Component.onCompleted: TextLoader.load(documentPath)\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QTRY_COMPARE(object->property("entries").toStringList(),
+                 QStringList{QStringLiteral("bold start")});
+    QVERIFY(object->property("valid").toBool());
 }
 
 // Runs last: the application emits aboutToQuit only once.
