@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app/astro.h"
 #include "astro/primitives.h"
+#include "global/object.h"
 #include "global/runguard.h"
+#include "ui/ui.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QQmlApplicationEngine>
 #include <QThreadPool>
 
 #include <memory>
@@ -21,25 +22,28 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
 
-    int result = 0;
-    {
-        auto app = std::make_unique<QApplication>(argc, argv);
-        qDebug().noquote() << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qDebug().noquote()
+        << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
 
-        // Queued work nobody will see must not keep the process (and its lock) alive.
-        QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
-                         [] { QThreadPool::globalInstance()->clear(); });
+    // Queued work nobody will see must not keep the process (and its lock) alive.
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
+                     [] { QThreadPool::globalInstance()->clear(); });
 
-        astro::init();
-        Astro::registerTypes();
+    astro::init();
 
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-        if (engine.rootObjects().isEmpty()) {
-            return 1;
-        }
-        result = app->exec();
-    }
+    Astro::registerTypes();
+    UI::registerTypes();
+    // text::Loader::registerTypes();  TODO: wire when text/ lands
+    // geo::Object::registerTypes();  TODO: wire when geo/ lands
+    global::Object::registerTypes();
+
+    UI::instance()->init();
+    const int result = app->exec();
+
+    // The window and its QML engine cannot outlive the application object.
+    delete UI::instance();
+    app.reset();
     guard.reset();
     return result;
 }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "cli/common.h"
 
+#include "geo/object.h"
+#include "global/object.h"
+
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cmath>
@@ -22,33 +26,190 @@ void print(const QString& text)
     out << text << '\n';
 }
 
-void addObserverOptions(QCommandLineParser& parser)
+void failure(const QString& message)
+{
+    QTextStream(stderr) << "quillaret-cli: " << message << '\n';
+    std::exit(1);
+}
+
+void addCoordinateOptions(QCommandLineParser& parser)
 {
     parser.addOption({QStringLiteral("lon"),
-                      QStringLiteral("Observer's longitude in degrees, east positive, -180 to 180 (default 0)."),
+                      QStringLiteral("Longitude in degrees, east positive, -180 to 180 (0 when only --lat is given)."),
                       QStringLiteral("DEG")});
     parser.addOption({QStringLiteral("lat"),
-                      QStringLiteral("Observer's latitude in degrees, north positive, -90 to 90 (default 0)."),
+                      QStringLiteral("Latitude in degrees, north positive, -90 to 90 (0 when only --lon is given)."),
                       QStringLiteral("DEG")});
+}
+
+bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude, double& latitude)
+{
+    const bool lonSet = parser.isSet(QStringLiteral("lon"));
+    const bool latSet = parser.isSet(QStringLiteral("lat"));
+    longitude = 0.0;
+    latitude = 0.0;
+    if (lonSet) {
+        longitude = parseNumber(parser.value(QStringLiteral("lon")), QStringLiteral("--lon"));
+        if (longitude < -180.0 || longitude > 180.0) {
+            usageError(QStringLiteral("--lon must lie between -180 and 180, not %1").arg(longitude));
+        }
+    }
+    if (latSet) {
+        latitude = parseNumber(parser.value(QStringLiteral("lat")), QStringLiteral("--lat"));
+        if (latitude < -90.0 || latitude > 90.0) {
+            usageError(QStringLiteral("--lat must lie between -90 and 90, not %1").arg(latitude));
+        }
+    }
+    return lonSet || latSet;
+}
+
+void addObserverOptions(QCommandLineParser& parser)
+{
+    addCoordinateOptions(parser);
+    parser.addOption({QStringLiteral("city"),
+                      QStringLiteral("Observer's place from the location database, instead of --lon and --lat.\n"
+                                     "Without --city, --lon and --lat: the location the program has stored."),
+                      QStringLiteral("\"Name[, Region][, Country]\"")});
 }
 
 QVector3D observerFromOptions(const QCommandLineParser& parser)
 {
     double lon = 0.0;
     double lat = 0.0;
-    if (parser.isSet(QStringLiteral("lon"))) {
-        lon = parseNumber(parser.value(QStringLiteral("lon")), QStringLiteral("--lon"));
-        if (lon < -180.0 || lon > 180.0) {
-            usageError(QStringLiteral("--lon must lie between -180 and 180, not %1").arg(lon));
+    const bool coordinates = coordinatesFromOptions(parser, lon, lat);
+    if (parser.isSet(QStringLiteral("city"))) {
+        if (coordinates) {
+            usageError(QStringLiteral("--city cannot be combined with --lon or --lat"));
+        }
+        return cityFromText(parser.value(QStringLiteral("city"))).vector();
+    }
+    if (coordinates) {
+        return QVector3D(float(lon), float(lat), 0.0f);
+    }
+    return locations().location().vector();
+}
+
+namespace {
+
+QString describe(const geo::Location& city)
+{
+    QStringList parts{city.name()};
+    if (!city.region().isEmpty()) {
+        parts << city.region();
+    }
+    parts << city.country();
+    return parts.join(QStringLiteral(", "));
+}
+
+bool sameNames(const geo::Location& a, const geo::Location& b)
+{
+    return a.name().compare(b.name(), Qt::CaseInsensitive) == 0
+           && a.region().compare(b.region(), Qt::CaseInsensitive) == 0
+           && a.country().compare(b.country(), Qt::CaseInsensitive) == 0;
+}
+
+// Ends the program with the cities to choose from, in a form --city takes back.
+[[noreturn]] void candidatesError(const QString& message, const QVector<geo::Location>& cities)
+{
+    constexpr int Shown = 40;
+    QTextStream err(stderr);
+    err.setCodec("UTF-8");
+    err << "quillaret-cli: " << message << '\n';
+    for (int i = 0; i < cities.size() && i < Shown; ++i) {
+        const geo::Location& city = cities.at(i);
+        err << "  " << describe(city) << "  (lon " << QString::number(city.longitude(), 'g', 9)
+            << ", lat " << QString::number(city.latitude(), 'g', 9) << ")\n";
+    }
+    if (cities.size() > Shown) {
+        err << "  ... and " << cities.size() - Shown << " more\n";
+    }
+    err.flush();
+    std::exit(2);
+}
+
+} // namespace
+
+geo::Location cityFromText(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char(','));
+    for (QString& part : parts) {
+        part = part.trimmed();
+    }
+    if (parts.size() > 3 || parts.first().isEmpty()) {
+        usageError(QStringLiteral("--city needs \"Name[, Region][, Country]\", not '%1'").arg(text));
+    }
+    requireDatabase();
+    const geo::Database& database = locations().database();
+
+    const auto countryMatches = [&database](const geo::Location& city, const QString& given) {
+        // A country by its name or by its code ("gb").
+        return city.country().compare(given, Qt::CaseInsensitive) == 0
+               || city.country() == database.countryName(given);
+    };
+    const QVector<geo::Location> named = database.named(parts.first());
+    QVector<geo::Location> matching;
+    for (const geo::Location& city : named) {
+        const bool matches =
+            parts.size() == 1
+            || (parts.size() == 2
+                && (city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0
+                    || countryMatches(city, parts.at(1))))
+            || (parts.size() == 3 && city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0
+                && countryMatches(city, parts.at(2)));
+        if (matches) {
+            matching.append(city);
         }
     }
-    if (parser.isSet(QStringLiteral("lat"))) {
-        lat = parseNumber(parser.value(QStringLiteral("lat")), QStringLiteral("--lat"));
-        if (lat < -90.0 || lat > 90.0) {
-            usageError(QStringLiteral("--lat must lie between -90 and 90, not %1").arg(lat));
+
+    if (matching.isEmpty() && named.isEmpty()) {
+        usageError(QStringLiteral("no city named '%1' in the location database (try: quillaret-cli cities \"%2\")")
+                       .arg(parts.first(), parts.first().toLower()));
+    }
+    if (matching.isEmpty()) {
+        candidatesError(QStringLiteral("no city '%1'; the cities of that name are:").arg(text), named);
+    }
+    // Records with the same three names cannot be told apart by name: take the one the
+    // program would restore, the last in file order.
+    for (const geo::Location& city : matching) {
+        if (!sameNames(city, matching.first())) {
+            candidatesError(
+                QStringLiteral("--city '%1' names %2 cities; say which:").arg(text).arg(matching.size()),
+                matching);
         }
     }
-    return QVector3D(float(lon), float(lat), 0.0f);
+    return matching.last();
+}
+
+namespace {
+
+// The database's "parsed ..." lines belong in the program's log, not among a command's output.
+void dropDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg) {
+        qt_message_output(type, context, message);
+    }
+}
+
+} // namespace
+
+geo::Object& locations()
+{
+    static geo::Object* const object = [] {
+        const QtMessageHandler previous = qInstallMessageHandler(dropDebugLines);
+        // A child of the application, so it is gone (its searches waited for) before Qt is.
+        auto* created = new geo::Object(QCoreApplication::instance());
+        qInstallMessageHandler(previous);
+        return created;
+    }();
+    return *object;
+}
+
+void requireDatabase()
+{
+    if (locations().database().cities().isEmpty()) {
+        failure(QStringLiteral("the location database in '%1' is missing or empty")
+                    .arg(Global()->resourcePath() + QStringLiteral("geo/")));
+    }
 }
 
 void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int positional)

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QVector3D>
 
+namespace geo {
+class Location;
+class Object;
+} // namespace geo
+
 namespace cli {
 
 // Bad usage: one line on stderr, status 2.
@@ -15,10 +20,26 @@ namespace cli {
 // Prints to stdout with a final line break.
 void print(const QString& text);
 
+// A failure that is not the user's: one line on stderr, status 1.
+[[noreturn]] void failure(const QString& message);
+
 // Adds --lon and --lat to a command's parser.
+void addCoordinateOptions(QCommandLineParser& parser);
+// The coordinates given, checked, when at least one of them is (a missing one is 0).
+bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude, double& latitude);
+// Adds --lon, --lat and --city to a command's parser.
 void addObserverOptions(QCommandLineParser& parser);
-// The observer chosen by the options, as the window's single-precision vector.
+// The observer chosen by the options, as the window's single-precision vector: --city, or
+// --lon/--lat, or else the location the program has stored.
 QVector3D observerFromOptions(const QCommandLineParser& parser);
+// The city "Name[, Region][, Country]" names; unknown or ambiguous ends the program (status 2)
+// with the candidates.
+geo::Location cityFromText(const QString& text);
+
+// The program's location database and stored location, read on first use.
+geo::Object& locations();
+// Ends the program (status 1) when the location database is missing or empty.
+void requireDatabase();
 
 // Parses the command's arguments, which must hold exactly `positional` plain arguments;
 // --help prints the help and exits 0.
@@ -30,5 +51,7 @@ QDateTime parseLocalDateTime(const QString& text, const QString& option);
 int ephemerisCommand(const QStringList& arguments);
 int monthCommand(const QStringList& arguments);
 int searchCommand(const QStringList& arguments);
+int citiesCommand(const QStringList& arguments);
+int nearestCommand(const QStringList& arguments);
 
 } // namespace cli

@@ -15,8 +15,12 @@ const char* const Usage =
     "  ephemeris   the Moon at one local instant (JSON object)\n"
     "  month       the 42 cells of a month's calendar grid (JSON array)\n"
     "  search      days with a wanted lunar day and/or sign (JSON array)\n"
+    "  cities      cities whose name contains a text, as the location form lists them (JSON array)\n"
+    "  nearest     the city nearest to a point, as the world map finds it (JSON object)\n"
     "\n"
     "Local times are in the process's time zone (the TZ environment variable).\n"
+    "The observer is --city \"Name[, Region][, Country]\", or --lon and --lat, or else the\n"
+    "location the program has stored.\n"
     "Run 'quillaret-cli COMMAND --help' for a command's options.";
 
 } // namespace
@@ -46,6 +50,12 @@ int main(int argc, char* argv[])
     }
     if (command == QLatin1String("search")) {
         return cli::searchCommand(arguments);
+    }
+    if (command == QLatin1String("cities")) {
+        return cli::citiesCommand(arguments);
+    }
+    if (command == QLatin1String("nearest")) {
+        return cli::nearestCommand(arguments);
     }
     cli::usageError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
 }

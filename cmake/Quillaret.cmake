@@ -31,23 +31,49 @@ if(QUILLARET_SANITIZE_THREAD)
     add_link_options(-fsanitize=thread)
 endif()
 
-# quillaret_add_test(NAME name SOURCES ... LIBS ... [GUI] [LABELS ...] [ENV ...])
+# quillaret_add_test(NAME name SOURCES ... LIBS ... [GUI [SCREENS WxH ...]] [LABELS ...] [ENV ...])
 # Every test runs in a fixed time zone, with its own settings folder and no display.
+# GUI tests need real pixels and OpenGL instead: each runs on an X server of its own
+# (cmake/xvfb-session), once per screen size in SCREENS (default 1280x800) as name_WxH.
 function(quillaret_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TZ" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME;TZ" "SOURCES;LIBS;LABELS;ENV;SCREENS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE quillaret_test_options Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TZ)
         set(T_TZ "Europe/Berlin")
     endif()
-    set(env
-        "TZ=${T_TZ}"
-        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${T_NAME}"
-        "QT_QPA_PLATFORM=offscreen"
-        "QT_QUICK_BACKEND=software"
-        "LC_ALL=C.UTF-8"
-        ${T_ENV})
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 600)
+    if(NOT T_GUI)
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+        set(env
+            "TZ=${T_TZ}"
+            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${T_NAME}"
+            "QT_QPA_PLATFORM=offscreen"
+            "QT_QUICK_BACKEND=software"
+            "LC_ALL=C.UTF-8"
+            ${T_ENV})
+        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 600)
+        return()
+    endif()
+
+    if(NOT T_SCREENS)
+        set(T_SCREENS 1280x800)
+        set(single ON)
+    endif()
+    foreach(screen IN LISTS T_SCREENS)
+        if(single)
+            set(test ${T_NAME})
+        else()
+            set(test ${T_NAME}_${screen})
+        endif()
+        add_test(NAME ${test}
+            COMMAND "${PROJECT_SOURCE_DIR}/cmake/xvfb-session" --screen ${screen}x24 -- $<TARGET_FILE:${T_NAME}>)
+        set(env
+            "TZ=${T_TZ}"
+            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${test}"
+            "QT_QPA_PLATFORM=xcb"
+            "LC_ALL=C.UTF-8"
+            ${T_ENV})
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" LABELS "gui;${T_LABELS}" TIMEOUT 600)
+    endforeach()
 endfunction()

@@ -13,4 +13,11 @@ QString name();
 // /tmp, so it carries the user id: two users of one machine each run their own copy.
 QString userScopedKey(const QString& key);
 
+// Where the data files lie, seen from the folder of the executable. Both layouts are
+// plain functions so each can be checked on any machine; resourcePath picks this platform's.
+// Neither is normalised, and both end with a slash.
+QString bundleResourcePath(const QString& executableDir); // Contents/MacOS -> Contents/Resources
+QString prefixResourcePath(const QString& executableDir); // <prefix>/bin -> <prefix>/share
+QString resourcePath(const QString& executableDir);
+
 } // namespace global::platform

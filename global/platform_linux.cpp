@@ -15,4 +15,9 @@ QString userScopedKey(const QString& key)
     return key + QStringLiteral("_uid") + QString::number(::getuid());
 }
 
+QString resourcePath(const QString& executableDir)
+{
+    return prefixResourcePath(executableDir);
+}
+
 } // namespace global::platform

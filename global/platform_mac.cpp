@@ -14,4 +14,9 @@ QString userScopedKey(const QString& key)
     return key;
 }
 
+QString resourcePath(const QString& executableDir)
+{
+    return bundleResourcePath(executableDir);
+}
+
 } // namespace global::platform

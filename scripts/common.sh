@@ -12,6 +12,9 @@ QUILLARET_PACKAGES=(
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev
 )
 
+# Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.
+QUILLARET_FUZZ_PACKAGES=(clang libfuzzer-14-dev libclang-rt-14-dev)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The formatting and helper functions UI offers to QML.
+#include "ui/ui.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QQuickItem>
+
+#include <cmath>
+
+void UI::showMessageBox(const QString& title, const QString& message)
+{
+    QMessageBox::warning(nullptr, title, message, QMessageBox::Ok);
+}
+
+void UI::hideMessageBox()
+{
+    m_messageBoxTitle.clear();
+    m_messageBoxInfo.clear();
+    m_messageBoxVisible = false;
+    // Every time, changed or not: the QML box closes on these.
+    emit messageBoxTitleChanged(m_messageBoxTitle);
+    emit messageBoxInfoChanged(m_messageBoxInfo);
+    emit messageBoxVisibleChanged(m_messageBoxVisible);
+}
+
+QPoint UI::getAbsolutePosition(QQuickItem* item) const
+{
+    if (!item) {
+        return {};
+    }
+    return item->mapToScene(QPointF(0, 0)).toPoint();
+}
+
+QDateTime UI::localTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+QString UI::formatDateTime(const QDateTime& value, const QString& format) const
+{
+    return value.toString(format);
+}
+
+QString UI::formatDegrees(double angle) const
+{
+    // Nothing sensible to show, and no int can hold the degrees.
+    if (!std::isfinite(angle) || std::abs(angle) > 1e9) {
+        return {};
+    }
+    const double degrees = std::floor(angle);
+    // Minutes are not carried: 12.995 shows as 12° 60'.
+    const long minutes = std::lround((angle - degrees) * 60.0);
+    return QStringLiteral("%1\u00B0 %2'").arg(static_cast<int>(degrees)).arg(minutes);
+}
+
+bool UI::equalNoCase(const QString& a, const QString& b) const
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+QString UI::getClipboardText() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
+}
+
+int UI::fontSize(int size) const
+{
+    // One ppp smaller than asked, in pixels.
+    const double q = ppp();
+    return static_cast<int>((size / q - 1.0) * q);
+}
