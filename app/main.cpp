@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app/astro.h"
 #include "astro/primitives.h"
+#include "geo/object.h"
 #include "global/object.h"
 #include "global/runguard.h"
+#include "text/loader.h"
 #include "ui/ui.h"
 
 #include <QApplication>
@@ -34,8 +36,8 @@ int main(int argc, char* argv[])
 
     Astro::registerTypes();
     UI::registerTypes();
-    // text::Loader::registerTypes();  TODO: wire when text/ lands
-    // geo::Object::registerTypes();  TODO: wire when geo/ lands
+    text::Loader::registerTypes();
+    geo::Object::registerTypes();
     global::Object::registerTypes();
 
     UI::instance()->init();
