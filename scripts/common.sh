@@ -9,7 +9,7 @@ QUILLARET_PACKAGES=(
     libqt5svg5-dev qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-layouts qml-module-qtquick-dialogs qml-module-qtgraphicaleffects qml-module-qttest
     libgl1-mesa-dri libswe-dev fonts-font-awesome fonts-paratype fonts-liberation fonts-dejavu-core
-    python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev
+    python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.
