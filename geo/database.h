@@ -49,8 +49,11 @@ public:
 
     // Every city, sorted by name, then region, then country (UTF-16 code units).
     const QVector<Location>& cities() const { return m_cities; }
-    int countryCount() const { return m_countries.size(); }
-    int regionCount() const { return m_regionLines; }
+    // Country code to name, and country code to region code to name, codes normalised.
+    const QMap<QString, QString>& countries() const { return m_countries; }
+    const QMap<QString, QMap<QString, QString>>& regions() const { return m_regions; }
+    // Region lines taken, duplicates included.
+    int regionLines() const { return m_regionLines; }
 
 private:
     struct Point
