@@ -224,10 +224,9 @@ void UI::setScaleIndex(int index)
 void UI::scaleUpdate(double)
 {
     const double n = pixelSize() / referencePixels;
-    // Taken first: a larger minimum size resizes the window on its own.
-    const QRect g = geometry();
     setMinimumSize(
         QSize(static_cast<int>(minimumUnitsWidth * n), static_cast<int>(minimumUnitsHeight * n)));
+    const QRect g = geometry();
     const QSize size(qRound(g.width() / m_windowPpp * n), qRound(g.height() / m_windowPpp * n));
     setStoredGeometry(QRect(g.topLeft(), size));
     emit pppChanged(n);
