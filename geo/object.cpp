@@ -150,14 +150,20 @@ void Object::search(const QString& searchString)
 {
     // The worker gets the current location as it is now: a setter running meanwhile on this
     // thread cannot hand it a half-changed record.
-    m_tasks.start([this, lookup = searchString.toLower(), current = m_location] {
-        searchAsync(lookup, current);
-    });
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_nameSearches.enqueue({searchString.toLower(), m_location});
+    }
+    m_tasks.start([this] { searchAsync(); });
 }
 
 void Object::searchCoords(double longitude, double latitude)
 {
-    m_tasks.start([this, longitude, latitude] { searchCoordsAsync(longitude, latitude); });
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_coordinateSearches.enqueue({longitude, latitude});
+    }
+    m_tasks.start([this] { searchCoordsAsync(); });
 }
 
 void Object::clearLocation()
@@ -187,14 +193,22 @@ void Object::setCustom(double longitude, double latitude)
     emit locationChanged(m_location);
 }
 
-void Object::searchAsync(const QString& lookup, const Location& current)
+void Object::searchAsync()
 {
-    // Held to the end, emission included, so the lists arrive in the order the searches ran.
+    // Held to the end, emission included, so the lists arrive in the order they were asked for.
     QMutexLocker searching(&m_searchMutex);
+    NameSearch request;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_nameSearches.isEmpty()) {
+            return;
+        }
+        request = m_nameSearches.dequeue();
+    }
     if (m_stop) {
         return;
     }
-    const QVector<Location> result = m_database.search(lookup, current, &m_stop);
+    const QVector<Location> result = m_database.search(request.lookup, request.current, &m_stop);
     if (m_stop) {
         return;
     }
@@ -211,13 +225,21 @@ void Object::searchAsync(const QString& lookup, const Location& current)
     emit searchCompleted(list);
 }
 
-void Object::searchCoordsAsync(double longitude, double latitude)
+void Object::searchCoordsAsync()
 {
     QMutexLocker searching(&m_searchMutex);
+    CoordinateSearch request;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_coordinateSearches.isEmpty()) {
+            return;
+        }
+        request = m_coordinateSearches.dequeue();
+    }
     if (m_stop) {
         return;
     }
-    emit searchCoordsCompleted(m_database.nearest(longitude, latitude));
+    emit searchCoordsCompleted(m_database.nearest(request.longitude, request.latitude));
 }
 
 void Object::restoreLocation()

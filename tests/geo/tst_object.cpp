@@ -326,16 +326,23 @@ void TestObject::searchDelivery()
 
 void TestObject::backToBackSearches()
 {
+    // One search per keystroke: each delivers its own list, in the order asked for, so the
+    // last list received always answers the last text typed.
+    const QVector<QPair<QString, QStringList>> searches = {
+        {"ham", {"Hamburg"}}, {"zzz", {}}, {"twin", {"Twin", "Twin"}}, {"", {"Berlin", "Berlin", "Bernau", "Hamburg", "Twin", "Twin"}}};
     geo::Object geo;
     Receiver receiver(geo);
-    geo.search(QStringLiteral("ham"));
-    geo.search(QStringLiteral("zzz"));
-    geo.search(QStringLiteral("twin"));
-    QTRY_COMPARE(receiver.lists.size(), size_t(3));
-    QCOMPARE(names(*receiver.lists.at(0)), QStringList{"Hamburg"});
-    QCOMPARE(names(*receiver.lists.at(1)), QStringList{});
-    QCOMPARE(names(*receiver.lists.at(2)), (QStringList{"Twin", "Twin"}));
-    QVERIFY(receiver.lists.at(0) != receiver.lists.at(2));
+    constexpr int Rounds = 25;
+    for (int i = 0; i < Rounds * searches.size(); ++i) {
+        geo.search(searches.at(i % searches.size()).first);
+        geo.searchCoords(13.4, 52.5);
+    }
+    QTRY_COMPARE(receiver.lists.size(), size_t(Rounds * searches.size()));
+    for (int i = 0; i < int(receiver.lists.size()); ++i) {
+        QCOMPARE(names(*receiver.lists.at(size_t(i))), searches.at(i % searches.size()).second);
+    }
+    QTRY_COMPARE(receiver.nearest.size(), Rounds * searches.size());
+    QVERIFY(receiver.lists.at(0) != receiver.lists.at(1));
 }
 
 void TestObject::searchTakesTheLocationOfItsStart()
