@@ -92,10 +92,11 @@ void BM_ObjectSearchTrip(benchmark::State& state, const QString& lookup)
 {
     geo::Object object;
     QEventLoop loop;
-    QObject::connect(&object, &geo::Object::searchCompleted, &loop, [&loop](geo::LocationList* list) {
-        delete list;
-        loop.quit();
-    });
+    QObject::connect(&object, &geo::Object::searchCompleted, &loop,
+                     [&loop](geo::LocationList* list) {
+                         delete list;
+                         loop.quit();
+                     });
     for (auto _ : state) {
         object.search(lookup);
         loop.exec();

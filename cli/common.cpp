@@ -34,12 +34,16 @@ void failure(const QString& message)
 
 void addCoordinateOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("lon"),
-                      QStringLiteral("Longitude in degrees, east positive, -180 to 180 (0 when only --lat is given)."),
-                      QStringLiteral("DEG")});
-    parser.addOption({QStringLiteral("lat"),
-                      QStringLiteral("Latitude in degrees, north positive, -90 to 90 (0 when only --lon is given)."),
-                      QStringLiteral("DEG")});
+    parser.addOption(
+        {QStringLiteral("lon"),
+         QStringLiteral(
+             "Longitude in degrees, east positive, -180 to 180 (0 when only --lat is given)."),
+         QStringLiteral("DEG")});
+    parser.addOption(
+        {QStringLiteral("lat"),
+         QStringLiteral(
+             "Latitude in degrees, north positive, -90 to 90 (0 when only --lon is given)."),
+         QStringLiteral("DEG")});
 }
 
 bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude, double& latitude)
@@ -51,7 +55,8 @@ bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude,
     if (lonSet) {
         longitude = parseNumber(parser.value(QStringLiteral("lon")), QStringLiteral("--lon"));
         if (longitude < -180.0 || longitude > 180.0) {
-            usageError(QStringLiteral("--lon must lie between -180 and 180, not %1").arg(longitude));
+            usageError(
+                QStringLiteral("--lon must lie between -180 and 180, not %1").arg(longitude));
         }
     }
     if (latSet) {
@@ -66,10 +71,11 @@ bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude,
 void addObserverOptions(QCommandLineParser& parser)
 {
     addCoordinateOptions(parser);
-    parser.addOption({QStringLiteral("city"),
-                      QStringLiteral("Observer's place from the location database, instead of --lon and --lat.\n"
-                                     "Without --city, --lon and --lat: the location the program has stored."),
-                      QStringLiteral("\"Name[, Region][, Country]\"")});
+    parser.addOption(
+        {QStringLiteral("city"),
+         QStringLiteral("Observer's place from the location database, instead of --lon and --lat.\n"
+                        "Without --city, --lon and --lat: the location the program has stored."),
+         QStringLiteral("\"Name[, Region][, Country]\"")});
 }
 
 QVector3D observerFromOptions(const QCommandLineParser& parser)
@@ -103,9 +109,9 @@ QString describe(const geo::Location& city)
 
 bool sameNames(const geo::Location& a, const geo::Location& b)
 {
-    return a.name().compare(b.name(), Qt::CaseInsensitive) == 0
-           && a.region().compare(b.region(), Qt::CaseInsensitive) == 0
-           && a.country().compare(b.country(), Qt::CaseInsensitive) == 0;
+    return a.name().compare(b.name(), Qt::CaseInsensitive) == 0 &&
+           a.region().compare(b.region(), Qt::CaseInsensitive) == 0 &&
+           a.country().compare(b.country(), Qt::CaseInsensitive) == 0;
 }
 
 // Ends the program with the cities to choose from, in a form --city takes back.
@@ -136,45 +142,49 @@ geo::Location cityFromText(const QString& text)
         part = part.trimmed();
     }
     if (parts.size() > 3 || parts.first().isEmpty()) {
-        usageError(QStringLiteral("--city needs \"Name[, Region][, Country]\", not '%1'").arg(text));
+        usageError(
+            QStringLiteral("--city needs \"Name[, Region][, Country]\", not '%1'").arg(text));
     }
     requireDatabase();
     const geo::Database& database = locations().database();
 
     const auto countryMatches = [&database](const geo::Location& city, const QString& given) {
         // A country by its name or by its code ("gb").
-        return city.country().compare(given, Qt::CaseInsensitive) == 0
-               || city.country() == database.countryName(given);
+        return city.country().compare(given, Qt::CaseInsensitive) == 0 ||
+               city.country() == database.countryName(given);
     };
     const QVector<geo::Location> named = database.named(parts.first());
     QVector<geo::Location> matching;
     for (const geo::Location& city : named) {
         const bool matches =
-            parts.size() == 1
-            || (parts.size() == 2
-                && (city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0
-                    || countryMatches(city, parts.at(1))))
-            || (parts.size() == 3 && city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0
-                && countryMatches(city, parts.at(2)));
+            parts.size() == 1 ||
+            (parts.size() == 2 && (city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0 ||
+                                   countryMatches(city, parts.at(1)))) ||
+            (parts.size() == 3 && city.region().compare(parts.at(1), Qt::CaseInsensitive) == 0 &&
+             countryMatches(city, parts.at(2)));
         if (matches) {
             matching.append(city);
         }
     }
 
     if (matching.isEmpty() && named.isEmpty()) {
-        usageError(QStringLiteral("no city named '%1' in the location database (try: quillaret-cli cities \"%2\")")
-                       .arg(parts.first(), parts.first().toLower()));
+        usageError(
+            QStringLiteral(
+                "no city named '%1' in the location database (try: quillaret-cli cities \"%2\")")
+                .arg(parts.first(), parts.first().toLower()));
     }
     if (matching.isEmpty()) {
-        candidatesError(QStringLiteral("no city '%1'; the cities of that name are:").arg(text), named);
+        candidatesError(QStringLiteral("no city '%1'; the cities of that name are:").arg(text),
+                        named);
     }
     // Records with the same three names cannot be told apart by name: take the one the
     // program would restore, the last in file order.
     for (const geo::Location& city : matching) {
         if (!sameNames(city, matching.first())) {
-            candidatesError(
-                QStringLiteral("--city '%1' names %2 cities; say which:").arg(text).arg(matching.size()),
-                matching);
+            candidatesError(QStringLiteral("--city '%1' names %2 cities; say which:")
+                                .arg(text)
+                                .arg(matching.size()),
+                            matching);
         }
     }
     return matching.last();

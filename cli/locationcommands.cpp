@@ -31,8 +31,9 @@ int citiesCommand(const QStringList& arguments)
         "Prints the cities whose name contains LOOKUP (in any case) as a JSON array, as the\n"
         "location form lists them: the stored location first, then the database in name\n"
         "order, 30 records at most."));
-    parser.addPositionalArgument(QStringLiteral("LOOKUP"),
-                                 QStringLiteral("Part of a city's name; \"\" lists the first cities."));
+    parser.addPositionalArgument(
+        QStringLiteral("LOOKUP"),
+        QStringLiteral("Part of a city's name; \"\" lists the first cities."));
     parseOrFail(parser, arguments, 1);
 
     requireDatabase();
@@ -77,10 +78,11 @@ int nearestCommand(const QStringList& arguments)
     geo::Object& geo = locations();
     geo::Location near;
     QEventLoop loop;
-    QObject::connect(&geo, &geo::Object::searchCoordsCompleted, &loop, [&](const geo::Location& found) {
-        near = found;
-        loop.quit();
-    });
+    QObject::connect(&geo, &geo::Object::searchCoordsCompleted, &loop,
+                     [&](const geo::Location& found) {
+                         near = found;
+                         loop.quit();
+                     });
     geo.searchCoords(longitude, latitude);
     loop.exec();
 

@@ -173,7 +173,8 @@ void Database::parseCities(const QString& fileName)
         int latitudeComma = 1;
         if (count == 4) {
             if (countryRegions != nullptr) {
-                region = countryRegions->value(normalisedCode(field(line, commas[1] + 1, commas[2])));
+                region =
+                    countryRegions->value(normalisedCode(field(line, commas[1] + 1, commas[2])));
             }
             latitudeComma = 2;
         }
@@ -301,8 +302,8 @@ QVector<Location> Database::search(const QString& lookup, const Location& curren
         // would look like it twice.
         const QStringView lower(m_lowerNames.constData() + m_nameStart.at(i),
                                 m_nameStart.at(i + 1) - m_nameStart.at(i) - 1);
-        if (lower != QStringView(currentName)
-            || m_cities.at(i).country().toLower() != currentCountry) {
+        if (lower != QStringView(currentName) ||
+            m_cities.at(i).country().toLower() != currentCountry) {
             result.append(m_cities.at(i));
         }
     };
@@ -329,8 +330,9 @@ QVector<Location> Database::search(const QString& lookup, const Location& curren
         if (hit < 0) {
             break;
         }
-        const int i = int(std::upper_bound(m_nameStart.cbegin(), m_nameStart.cend(), hit)
-                          - m_nameStart.cbegin()) - 1;
+        const int i = int(std::upper_bound(m_nameStart.cbegin(), m_nameStart.cend(), hit) -
+                          m_nameStart.cbegin()) -
+                      1;
         take(i);
         from = m_nameStart.at(i + 1);
     }

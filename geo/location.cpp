@@ -22,8 +22,8 @@ QVector3D Location::vector() const
 
 bool Location::operator==(const Location& other) const
 {
-    return m_longitude == other.m_longitude && m_latitude == other.m_latitude
-           && m_name == other.m_name && m_region == other.m_region && m_country == other.m_country;
+    return m_longitude == other.m_longitude && m_latitude == other.m_latitude &&
+           m_name == other.m_name && m_region == other.m_region && m_country == other.m_country;
 }
 
 } // namespace geo

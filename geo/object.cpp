@@ -42,9 +42,9 @@ double storedNumber(const QString& key)
 
 bool sameNames(const Location& a, const Location& b)
 {
-    return a.country().compare(b.country(), Qt::CaseInsensitive) == 0
-           && a.region().compare(b.region(), Qt::CaseInsensitive) == 0
-           && a.name().compare(b.name(), Qt::CaseInsensitive) == 0;
+    return a.country().compare(b.country(), Qt::CaseInsensitive) == 0 &&
+           a.region().compare(b.region(), Qt::CaseInsensitive) == 0 &&
+           a.name().compare(b.name(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -81,11 +81,12 @@ void Object::registerTypes()
 {
     registerMetaTypes();
     qmlRegisterType<LocationList>("Geo", 1, 0, "LocationList");
-    qmlRegisterSingletonType<Object>("Geo", 1, 0, "Geo",
-                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Object(); });
+    qmlRegisterSingletonType<Object>(
+        "Geo", 1, 0, "Geo", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Object(); });
 }
 
-bool Object::locationExists(const QString& name, const QString& region, const QString& country) const
+bool Object::locationExists(const QString& name, const QString& region,
+                            const QString& country) const
 {
     return m_database.locationExists(name, region, country);
 }
@@ -252,7 +253,8 @@ void Object::restoreLocation()
         const QString lowerRegion = region.toLower();
         const QString lowerCountry = country.toLower();
         for (const Location& city : m_database.named(name)) {
-            if (city.region().toLower() == lowerRegion && city.country().toLower() == lowerCountry) {
+            if (city.region().toLower() == lowerRegion &&
+                city.country().toLower() == lowerCountry) {
                 m_location = city;
             }
         }

@@ -76,7 +76,7 @@ public:
 private:
     struct NameSearch
     {
-        QString lookup; // lower-cased
+        QString lookup;   // lower-cased
         Location current; // the current location when the search was asked for
     };
     struct CoordinateSearch

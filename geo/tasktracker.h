@@ -22,8 +22,7 @@ public:
     TaskTracker& operator=(const TaskTracker&) = delete;
     ~TaskTracker() { closeAndWait(); }
 
-    template <typename F>
-    void start(F&& work)
+    template <typename F> void start(F&& work)
     {
         QtConcurrent::run([gate = m_gate, work = std::forward<F>(work)]() mutable {
             if (gate->enter()) {

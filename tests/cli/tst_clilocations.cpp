@@ -44,8 +44,8 @@ QString observer(const QStringList& place)
 {
     const Run run = cli(QStringList{"ephemeris", "--at", "2026-12-12T21:00"} + place);
     const QJsonObject o = json(run).toObject().value("observer").toObject();
-    return QString::number(o.value("longitude").toDouble(), 'g', 10) + QLatin1Char(' ')
-           + QString::number(o.value("latitude").toDouble(), 'g', 10);
+    return QString::number(o.value("longitude").toDouble(), 'g', 10) + QLatin1Char(' ') +
+           QString::number(o.value("latitude").toDouble(), 'g', 10);
 }
 
 void storeLocation(const QString& name, const QString& region, const QString& country,
@@ -94,14 +94,16 @@ void CliLocationsTest::cityOption_data()
     QTest::addColumn<QStringList>("place");
     QTest::addColumn<QString>("expected");
     // Single precision, as the window hands the observer over.
-    QTest::newRow("name, region and country") << QStringList{"--city", "London, England, United Kingdom"}
-                                              << "-0.12574 51.50853";
-    QTest::newRow("any case, country only") << QStringList{"--city", "london, united kingdom"}
-                                            << "-0.12574 51.50853";
-    QTest::newRow("country by its code") << QStringList{"--city", "London,GB"} << "-0.12574 51.50853";
-    QTest::newRow("region only") << QStringList{"--city", "London, Ontario"} << "-81.23304 42.98339";
-    QTest::newRow("a unique name alone") << QStringList{"--city", "Mianzhu - Deyang - Sichuan"}
-                                         << "104.22057 31.33786";
+    QTest::newRow("name, region and country")
+        << QStringList{"--city", "London, England, United Kingdom"} << "-0.12574 51.50853";
+    QTest::newRow("any case, country only")
+        << QStringList{"--city", "london, united kingdom"} << "-0.12574 51.50853";
+    QTest::newRow("country by its code")
+        << QStringList{"--city", "London,GB"} << "-0.12574 51.50853";
+    QTest::newRow("region only") << QStringList{"--city", "London, Ontario"}
+                                 << "-81.23304 42.98339";
+    QTest::newRow("a unique name alone")
+        << QStringList{"--city", "Mianzhu - Deyang - Sichuan"} << "104.22057 31.33786";
 }
 
 void CliLocationsTest::cityOption()
@@ -132,14 +134,17 @@ void CliLocationsTest::badCity_data()
     QTest::newRow("no such country for the name: the cities of that name")
         << QStringList{"month", "2026-12", "--city", "London, France"}
         << QStringList{"  London, Kentucky, United States  (lon -84.08326, lat 37.12898)"};
-    QTest::newRow("unknown name") << QStringList{"ephemeris", "--city", "Xyzzyville"} << QStringList{};
-    QTest::newRow("too many parts") << QStringList{"ephemeris", "--city", "a, b, c, d"} << QStringList{};
+    QTest::newRow("unknown name") << QStringList{"ephemeris", "--city", "Xyzzyville"}
+                                  << QStringList{};
+    QTest::newRow("too many parts")
+        << QStringList{"ephemeris", "--city", "a, b, c, d"} << QStringList{};
     QTest::newRow("empty name") << QStringList{"ephemeris", "--city", ", Germany"} << QStringList{};
-    QTest::newRow("with coordinates") << QStringList{"ephemeris", "--city", "Berlin, Germany", "--lat", "1"}
-                                      << QStringList{};
-    QTest::newRow("nearest without --lat") << QStringList{"nearest", "--lon", "13"} << QStringList{};
-    QTest::newRow("nearest outside the globe") << QStringList{"nearest", "--lon", "13", "--lat", "95"}
-                                               << QStringList{};
+    QTest::newRow("with coordinates")
+        << QStringList{"ephemeris", "--city", "Berlin, Germany", "--lat", "1"} << QStringList{};
+    QTest::newRow("nearest without --lat")
+        << QStringList{"nearest", "--lon", "13"} << QStringList{};
+    QTest::newRow("nearest outside the globe")
+        << QStringList{"nearest", "--lon", "13", "--lat", "95"} << QStringList{};
     QTest::newRow("cities without a lookup") << QStringList{"cities"} << QStringList{};
 }
 
@@ -150,7 +155,8 @@ void CliLocationsTest::badCity()
     const Run run = cli(arguments);
     QCOMPARE(run.status, 2);
     QVERIFY(run.out.isEmpty());
-    const QStringList lines = QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(!lines.isEmpty() && lines.first().startsWith("quillaret-cli: "), run.err.constData());
     if (candidates.isEmpty()) {
         QCOMPARE(lines.size(), 1);
@@ -168,10 +174,16 @@ void CliLocationsTest::storedLocation_data()
     QTest::addColumn<double>("longitude");
     QTest::addColumn<double>("latitude");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nothing stored") << "" << "" << "" << 0.0 << 0.0 << "0 0";
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "" << 0.0 << 0.0 << "0 0";
     QTest::newRow("a stored city takes the database's coordinates")
-        << "Berlin" << "State of Berlin" << "Germany" << 1.0 << 2.0 << "13.41053 52.52437";
-    QTest::newRow("a custom place") << "Custom city" << "" << "" << 7.5 << -33.25 << "7.5 -33.25";
+        << "Berlin"
+        << "State of Berlin"
+        << "Germany" << 1.0 << 2.0 << "13.41053 52.52437";
+    QTest::newRow("a custom place") << "Custom city"
+                                    << ""
+                                    << "" << 7.5 << -33.25 << "7.5 -33.25";
 }
 
 void CliLocationsTest::storedLocation()
@@ -224,8 +236,8 @@ void CliLocationsTest::citiesListsTheStoredPlaceFirst()
     int londonsInTheKingdom = 0;
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
-        londonsInTheKingdom += o.value("name") == QStringLiteral("London")
-                                       && o.value("country") == QStringLiteral("United Kingdom")
+        londonsInTheKingdom += o.value("name") == QStringLiteral("London") &&
+                                       o.value("country") == QStringLiteral("United Kingdom")
                                    ? 1
                                    : 0;
     }
@@ -238,7 +250,8 @@ void CliLocationsTest::nearest_data()
     QTest::addColumn<QString>("expected"); // "name, region, country", or "null"
     QTest::newRow("in Berlin") << QStringList{"--lon", "13.4", "--lat", "52.5"}
                                << "Kreuzberg, State of Berlin, Germany";
-    QTest::newRow("far out in the Southern Ocean") << QStringList{"--lon", "-120", "--lat", "-70"} << "null";
+    QTest::newRow("far out in the Southern Ocean")
+        << QStringList{"--lon", "-120", "--lat", "-70"} << "null";
 }
 
 void CliLocationsTest::nearest()
@@ -254,7 +267,8 @@ void CliLocationsTest::nearest()
     }
     const QJsonObject o = v.toObject();
     QCOMPARE(QStringLiteral("%1, %2, %3")
-                 .arg(o.value("name").toString(), o.value("region").toString(), o.value("country").toString()),
+                 .arg(o.value("name").toString(), o.value("region").toString(),
+                      o.value("country").toString()),
              expected);
 }
 

@@ -80,7 +80,8 @@ QString TestDatabase::write(const QString& name, const QByteArray& content)
 {
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size()) {
         qFatal("cannot write %s", qPrintable(path));
     }
     return path;
@@ -114,7 +115,8 @@ void TestDatabase::countries_data()
     QTest::newRow("a later line with the same code replaces the name")
         << QByteArray("Old,aa\nNew,AA\n") << QStringList{"aa=New"};
     QTest::newRow("byte-order mark and CR LF line ends")
-        << QByteArray("\xEF\xBB\xBF" "Alpha,aa\r\nC\xC3\xB4te d'Ivoire,ci\r\n")
+        << QByteArray("\xEF\xBB\xBF"
+                      "Alpha,aa\r\nC\xC3\xB4te d'Ivoire,ci\r\n")
         << QStringList{"aa=Alpha", QString::fromUtf8("ci=C\xC3\xB4te d'Ivoire")};
 }
 
@@ -177,27 +179,30 @@ void TestDatabase::cities_data()
     QTest::addColumn<QStringList>("expected"); // sorted records
 
     QTest::newRow("five fields, known region")
-        << QByteArray("DE,Berlin,16,52.52,13.4\n") << QStringList{"Berlin|State of Berlin|Germany|13.4|52.52"};
+        << QByteArray("DE,Berlin,16,52.52,13.4\n")
+        << QStringList{"Berlin|State of Berlin|Germany|13.4|52.52"};
     QTest::newRow("five fields, unknown region or a country without regions")
         << QByteArray("DE,Nowhere,99,1,2\nFR,Paris,11,48.85,2.35\n")
         << QStringList{"Nowhere||Germany|2|1", "Paris||France|2.35|48.85"};
     QTest::newRow("four fields: no region")
         << QByteArray("DE,Hamburg,53.55,10\n") << QStringList{"Hamburg||Germany|10|53.55"};
-    QTest::newRow("codes normalised")
-        << QByteArray(" de ,Bonn, 16 ,50.7,7.1\n") << QStringList{"Bonn|State of Berlin|Germany|7.1|50.7"};
+    QTest::newRow("codes normalised") << QByteArray(" de ,Bonn, 16 ,50.7,7.1\n")
+                                      << QStringList{"Bonn|State of Berlin|Germany|7.1|50.7"};
     QTest::newRow("unknown country dropped, whatever its region")
         << QByteArray("XX,Ghost,16,1,2\nXX,Ghost,1,2\n") << QStringList{};
     QTest::newRow("three or six fields dropped")
         << QByteArray("DE,Short,1\nDE,Long,x,16,1,2\n") << QStringList{};
     QTest::newRow("quotes stay part of a name")
-        << QByteArray("DE,\"Quoted\",16,1,2\n") << QStringList{"\"Quoted\"|State of Berlin|Germany|2|1"};
+        << QByteArray("DE,\"Quoted\",16,1,2\n")
+        << QStringList{"\"Quoted\"|State of Berlin|Germany|2|1"};
     QTest::newRow("coordinate that is no number gives 0, the record stays")
         << QByteArray("DE,Kiel,north,10.1\nDE,Void,nan,inf\n")
         << QStringList{"Kiel||Germany|10.1|0", "Void||Germany|0|0"};
     QTest::newRow("white space around coordinates, no range check")
         << QByteArray("DE,Ulm, 48.4 , 200 \n") << QStringList{"Ulm||Germany|200|48.4"};
     QTest::newRow("duplicate lines give duplicate records")
-        << QByteArray("DE,Twin,1,2\nDE,Twin,1,2\n") << QStringList{"Twin||Germany|2|1", "Twin||Germany|2|1"};
+        << QByteArray("DE,Twin,1,2\nDE,Twin,1,2\n")
+        << QStringList{"Twin||Germany|2|1", "Twin||Germany|2|1"};
     QTest::newRow("CR LF line ends")
         << QByteArray("DE,Essen,51.45,7.01\r\nDE,Jena,50.9,11.6\r\n")
         << QStringList{"Essen||Germany|7.01|51.45", "Jena||Germany|11.6|50.9"};
@@ -249,7 +254,8 @@ void TestDatabase::emptyAndAbsentFiles_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<QStringList>("log");
     QTest::newRow("empty files") << true
-                                 << QStringList{"parsed 0 countries", "parsed 0 regions", "parsed 0 cities"};
+                                 << QStringList{"parsed 0 countries", "parsed 0 regions",
+                                                "parsed 0 cities"};
     QTest::newRow("absent files") << false << QStringList{};
 }
 
@@ -280,16 +286,36 @@ void TestDatabase::locationExists_data()
     QTest::addColumn<QString>("region");
     QTest::addColumn<QString>("country");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("exact") << "Berlin" << "State of Berlin" << "Germany" << true;
-    QTest::newRow("any case") << "BERLIN" << "state of berlin" << "GERMANY" << true;
-    QTest::newRow("second of two records with the name") << "berlin" << "Illinois" << "United States" << true;
-    QTest::newRow("no region") << "Hamburg" << "" << "Germany" << true;
-    QTest::newRow("wrong region") << "Berlin" << "Bavaria" << "Germany" << false;
-    QTest::newRow("region given for a city without") << "Hamburg" << "Bavaria" << "Germany" << false;
-    QTest::newRow("not trimmed") << "Berlin " << "State of Berlin" << "Germany" << false;
-    QTest::newRow("unknown name") << "Atlantis" << "" << "" << false;
-    QTest::newRow("custom place") << "Custom city" << "" << "" << false;
-    QTest::newRow("empty record") << "" << "" << "" << false;
+    QTest::newRow("exact") << "Berlin"
+                           << "State of Berlin"
+                           << "Germany" << true;
+    QTest::newRow("any case") << "BERLIN"
+                              << "state of berlin"
+                              << "GERMANY" << true;
+    QTest::newRow("second of two records with the name") << "berlin"
+                                                         << "Illinois"
+                                                         << "United States" << true;
+    QTest::newRow("no region") << "Hamburg"
+                               << ""
+                               << "Germany" << true;
+    QTest::newRow("wrong region") << "Berlin"
+                                  << "Bavaria"
+                                  << "Germany" << false;
+    QTest::newRow("region given for a city without") << "Hamburg"
+                                                     << "Bavaria"
+                                                     << "Germany" << false;
+    QTest::newRow("not trimmed") << "Berlin "
+                                 << "State of Berlin"
+                                 << "Germany" << false;
+    QTest::newRow("unknown name") << "Atlantis"
+                                  << ""
+                                  << "" << false;
+    QTest::newRow("custom place") << "Custom city"
+                                  << ""
+                                  << "" << false;
+    QTest::newRow("empty record") << ""
+                                  << ""
+                                  << "" << false;
 }
 
 void TestDatabase::locationExists()
@@ -298,8 +324,9 @@ void TestDatabase::locationExists()
     QFETCH(QString, region);
     QFETCH(QString, country);
     QFETCH(bool, exists);
-    const geo::Database database = load(
-        Countries, Regions, "DE,Berlin,16,52.5,13.4\nUS,Berlin,IL,42.0,-88.0\nDE,Hamburg,53.5,10\n");
+    const geo::Database database =
+        load(Countries, Regions,
+             "DE,Berlin,16,52.5,13.4\nUS,Berlin,IL,42.0,-88.0\nDE,Hamburg,53.5,10\n");
     QCOMPARE(database.locationExists(name, region, country), exists);
 }
 
@@ -313,7 +340,8 @@ void TestDatabase::search_data()
     const geo::Location custom(5, 6, "Custom city");
     const geo::Location nowhere;
 
-    QTest::newRow("inside a name, any position") << "erli" << nowhere << QStringList{"Berlin", "Berlin", "Berlin"};
+    QTest::newRow("inside a name, any position")
+        << "erli" << nowhere << QStringList{"Berlin", "Berlin", "Berlin"};
     QTest::newRow("trailing space does not match a name's end")
         << "lin " << nowhere << QStringList{"Lin Town"};
     QTest::newRow("region and country names are not searched")

@@ -40,8 +40,8 @@ void TestLocation::properties_data()
     // Single precision, exactly as the window hands the observer to the calculation.
     QTest::newRow("Berlin") << geo::Location(13.4, 52.5, "Berlin", "State of Berlin", "Germany")
                             << QVector3D(13.4f, 52.5f, 0);
-    QTest::newRow("beyond the usual ranges") << geo::Location(200, -95, "Custom city")
-                                             << QVector3D(200, -95, 0);
+    QTest::newRow("beyond the usual ranges")
+        << geo::Location(200, -95, "Custom city") << QVector3D(200, -95, 0);
 }
 
 void TestLocation::properties()

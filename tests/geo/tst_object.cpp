@@ -35,7 +35,8 @@ void writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size()) {
         qFatal("cannot write %s", qPrintable(path));
     }
 }
@@ -175,15 +176,16 @@ void TestObject::restore_data()
         << QVariantList{"BERLIN", "state of berlin", "GERMANY", 1.0, 2.0} << Berlin
         << QVariantList{"BERLIN", "state of berlin", "GERMANY", 1.0, 2.0};
     QTest::newRow("equal records: the last in file order")
-        << QVariantList{"Twin", "", "Germany", 0.0, 0.0} << geo::Location(2, 2, "Twin", "", "Germany")
+        << QVariantList{"Twin", "", "Germany", 0.0, 0.0}
+        << geo::Location(2, 2, "Twin", "", "Germany")
         << QVariantList{"Twin", "", "Germany", 0.0, 0.0};
     QTest::newRow("a city no longer in the database is kept as stored")
         << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25}
         << geo::Location(7.5, -8.25, "Atlantis", "", "Nowhere")
         << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25};
-    QTest::newRow("a custom place") << QVariantList{"Custom city", "", "", 200.0, 10.0}
-                                    << geo::Location(200, 10, "Custom city")
-                                    << QVariantList{"Custom city", "", "", 200.0, 10.0};
+    QTest::newRow("a custom place")
+        << QVariantList{"Custom city", "", "", 200.0, 10.0} << geo::Location(200, 10, "Custom city")
+        << QVariantList{"Custom city", "", "", 200.0, 10.0};
     QTest::newRow("numbers that do not read count as 0")
         << QVariantList{"Custom city", "", "", "east", "nan"} << geo::Location(0, 0, "Custom city")
         << QVariantList{"Custom city", "", "", 0.0, 0.0};
@@ -215,13 +217,18 @@ void TestObject::setLocation_data()
 {
     QTest::addColumn<geo::Location>("assigned");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("same names, other coordinates") << geo::Location(1, 2, "Berlin", "State of Berlin", "Germany") << false;
-    QTest::newRow("same names in other case") << geo::Location(1, 2, "berlin", "STATE OF BERLIN", "germany") << false;
-    QTest::newRow("a changed name") << geo::Location(13.4, 52.5, "Berlinn", "State of Berlin", "Germany") << false;
+    QTest::newRow("same names, other coordinates")
+        << geo::Location(1, 2, "Berlin", "State of Berlin", "Germany") << false;
+    QTest::newRow("same names in other case")
+        << geo::Location(1, 2, "berlin", "STATE OF BERLIN", "germany") << false;
+    QTest::newRow("a changed name")
+        << geo::Location(13.4, 52.5, "Berlinn", "State of Berlin", "Germany") << false;
     QTest::newRow("the coordinate search's empty record") << geo::Location::none() << false;
     QTest::newRow("a custom place") << geo::Location(5, 6, "Custom city") << false;
-    QTest::newRow("another city, coordinates as given") << geo::Location(1, 2, "Hamburg", "Hamburg", "Germany") << true;
-    QTest::newRow("same name in another country") << geo::Location(-88, 42, "Berlin", "Illinois", "United States") << true;
+    QTest::newRow("another city, coordinates as given")
+        << geo::Location(1, 2, "Hamburg", "Hamburg", "Germany") << true;
+    QTest::newRow("same name in another country")
+        << geo::Location(-88, 42, "Berlin", "Illinois", "United States") << true;
 }
 
 void TestObject::setLocation()
@@ -329,7 +336,10 @@ void TestObject::backToBackSearches()
     // One search per keystroke: each delivers its own list, in the order asked for, so the
     // last list received always answers the last text typed.
     const QVector<QPair<QString, QStringList>> searches = {
-        {"ham", {"Hamburg"}}, {"zzz", {}}, {"twin", {"Twin", "Twin"}}, {"", {"Berlin", "Berlin", "Bernau", "Hamburg", "Twin", "Twin"}}};
+        {"ham", {"Hamburg"}},
+        {"zzz", {}},
+        {"twin", {"Twin", "Twin"}},
+        {"", {"Berlin", "Berlin", "Bernau", "Hamburg", "Twin", "Twin"}}};
     geo::Object geo;
     Receiver receiver(geo);
     constexpr int Rounds = 25;
@@ -408,30 +418,31 @@ void TestObject::qmlModule()
     geo::Object::registerTypes();
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick 2.15\n"
-                      "import Geo 1.0\n"
-                      "Item {\n"
-                      "    property LocationList empty: LocationList {}\n"
-                      "    property int emptyLength: empty.length\n"
-                      "    property real observerX: Geo.location.vector.x\n"
-                      "    property string current: Geo.location.name\n"
-                      "    property int found: -1\n"
-                      "    property string second: ''\n"
-                      "    property string outside: 'unset'\n"
-                      "    property string changedTo: ''\n"
-                      "    Connections {\n"
-                      "        target: Geo\n"
-                      "        function onSearchCompleted(locationList) {\n"
-                      "            found = locationList.length\n"
-                      "            second = locationList.at(1).name + '/' + locationList.at(1).country\n"
-                      "            outside = locationList.at(locationList.length).name\n"
-                      "            Geo.location = locationList.at(2)\n"
-                      "        }\n"
-                      "        function onLocationChanged(location) { changedTo = location.name }\n"
-                      "    }\n"
-                      "    Component.onCompleted: Geo.search('ber')\n"
-                      "}\n",
-                      QUrl());
+    component.setData(
+        "import QtQuick 2.15\n"
+        "import Geo 1.0\n"
+        "Item {\n"
+        "    property LocationList empty: LocationList {}\n"
+        "    property int emptyLength: empty.length\n"
+        "    property real observerX: Geo.location.vector.x\n"
+        "    property string current: Geo.location.name\n"
+        "    property int found: -1\n"
+        "    property string second: ''\n"
+        "    property string outside: 'unset'\n"
+        "    property string changedTo: ''\n"
+        "    Connections {\n"
+        "        target: Geo\n"
+        "        function onSearchCompleted(locationList) {\n"
+        "            found = locationList.length\n"
+        "            second = locationList.at(1).name + '/' + locationList.at(1).country\n"
+        "            outside = locationList.at(locationList.length).name\n"
+        "            Geo.location = locationList.at(2)\n"
+        "        }\n"
+        "        function onLocationChanged(location) { changedTo = location.name }\n"
+        "    }\n"
+        "    Component.onCompleted: Geo.search('ber')\n"
+        "}\n",
+        QUrl());
     std::unique_ptr<QObject> root(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     QCOMPARE(root->property("emptyLength").toInt(), 0);
@@ -451,16 +462,17 @@ void TestObject::destroyedWhileSearching()
     for (int round = 0; round < 5; ++round) {
         auto geo = std::make_unique<geo::Object>();
         QObject context;
-        connect(geo.get(), &geo::Object::searchCompleted, &context, [&delivered](geo::LocationList* list) {
-            ++delivered;
-            delete list;
-        });
+        connect(geo.get(), &geo::Object::searchCompleted, &context,
+                [&delivered](geo::LocationList* list) {
+                    ++delivered;
+                    delete list;
+                });
         for (int i = 0; i < 20; ++i) {
             geo->search(QStringLiteral("no such place"));
             geo->searchCoords(i, i);
         }
         QTest::qWait(round); // let some start
-        geo.reset(); // waits for the running ones; the queued ones do nothing
+        geo.reset();         // waits for the running ones; the queued ones do nothing
         QCoreApplication::processEvents();
     }
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));

@@ -74,8 +74,8 @@ void TestShipped::sizes()
 void TestShipped::records()
 {
     for (const geo::Location& city : m_database.cities()) {
-        QVERIFY2(!city.name().isEmpty() && !city.name().contains(QLatin1Char(','))
-                     && !city.country().isEmpty(),
+        QVERIFY2(!city.name().isEmpty() && !city.name().contains(QLatin1Char(',')) &&
+                     !city.country().isEmpty(),
                  qPrintable(city.name()));
         QVERIFY2(std::abs(city.longitude()) <= 180.0 && std::abs(city.latitude()) <= 90.0,
                  qPrintable(city.name()));
@@ -89,11 +89,18 @@ void TestShipped::wellKnownCities_data()
     QTest::addColumn<QString>("country");
     QTest::addColumn<double>("longitude");
     QTest::addColumn<double>("latitude");
-    QTest::newRow("London") << "London" << "England" << "United Kingdom" << -0.12574 << 51.50853;
-    QTest::newRow("Berlin") << "Berlin" << "State of Berlin" << "Germany" << 13.41053 << 52.52437;
-    QTest::newRow("Santiago") << "Santiago" << "Santiago Metropolitan" << "Chile" << -70.64827 << -33.45694;
-    QTest::newRow("a name with commas in the source")
-        << "Mianzhu - Deyang - Sichuan" << "Sichuan" << "China" << 0.0 << 0.0;
+    QTest::newRow("London") << "London"
+                            << "England"
+                            << "United Kingdom" << -0.12574 << 51.50853;
+    QTest::newRow("Berlin") << "Berlin"
+                            << "State of Berlin"
+                            << "Germany" << 13.41053 << 52.52437;
+    QTest::newRow("Santiago") << "Santiago"
+                              << "Santiago Metropolitan"
+                              << "Chile" << -70.64827 << -33.45694;
+    QTest::newRow("a name with commas in the source") << "Mianzhu - Deyang - Sichuan"
+                                                      << "Sichuan"
+                                                      << "China" << 0.0 << 0.0;
 }
 
 void TestShipped::wellKnownCities()
