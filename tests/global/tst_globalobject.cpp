@@ -74,9 +74,8 @@ void TestObject::startValues_data()
     QTest::newRow("values of the wrong kind")
         << QByteArray("[global]\nlastUpdate=yesterday\ncheckForUpdates=@Rect(1 2 3 4)\n") << true
         << epoch;
-    QTest::newRow("binary garbage")
-        << QByteArray("\x00\xff\xfe[glo\nbal]]\x01=\x02\n\n=\n@Variant(\x00\x00\x00", 35) << true
-        << epoch;
+    static const char garbage[] = "\x00\xff\xfe[glo\nbal]]\x01=\x02\n\n=\n@Variant(\x00\x00\x00";
+    QTest::newRow("binary garbage") << QByteArray(garbage, sizeof(garbage) - 1) << true << epoch;
     QTest::newRow("unreadable") << QByteArray("directory") << true << epoch;
 }
 
