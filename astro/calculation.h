@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "astro/tasktracker.h"
+#include "common/tasktracker.h"
 #include "astro/types.h"
 
 #include <QDateTime>
@@ -94,7 +94,7 @@ public:
     private:
         friend class Calculation;
         Calculation* m_calculation = nullptr;
-        TaskTracker::Ticket m_ticket;
+        quillaret::TaskTracker::Ticket m_ticket;
     };
     static Lease lease(const QPointer<Calculation>& calculation);
 
@@ -122,7 +122,7 @@ private:
     Position m_observer;
 
     std::atomic<bool> m_stopping{false};
-    TaskTracker m_tasks;
+    quillaret::TaskTracker m_tasks;
 };
 
 } // namespace astro

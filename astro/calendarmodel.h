@@ -2,7 +2,7 @@
 #pragma once
 
 #include "astro/calculation.h"
-#include "astro/tasktracker.h"
+#include "common/tasktracker.h"
 
 #include <QDate>
 #include <QMutex>
@@ -109,7 +109,7 @@ private:
     QMutex m_mutex; // held by one computation from start to end
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closing{false}; // quit or destruction: no computation runs any more
-    TaskTracker m_tasks;
+    quillaret::TaskTracker m_tasks;
 };
 
 } // namespace astro

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "astro/calculation.h"
-#include "astro/tasktracker.h"
+#include "common/tasktracker.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -47,7 +47,7 @@ private:
     QMutex m_mutex; // held by one search from start to end
     std::atomic<bool> m_stop{false}; // quit or destruction
     std::atomic<qint64> m_budgetMs{10000};
-    TaskTracker m_tasks;
+    quillaret::TaskTracker m_tasks;
 };
 
 } // namespace astro

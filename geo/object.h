@@ -4,7 +4,7 @@
 #include "geo/database.h"
 #include "geo/location.h"
 #include "geo/locationlist.h"
-#include "geo/tasktracker.h"
+#include "common/tasktracker.h"
 
 #include <QMutex>
 #include <QObject>
@@ -103,7 +103,7 @@ private:
     mutable QMutex m_resultMutex; // m_searchResult, held only to copy it
     QVector<Location> m_searchResult;
     std::atomic<bool> m_stop{false};
-    TaskTracker m_tasks;
+    quillaret::TaskTracker m_tasks;
 };
 
 } // namespace geo

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "text/tasktracker.h"
+#include "common/tasktracker.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,7 +40,7 @@ private:
 
     const QString m_key = defaultKey();
     std::atomic<bool> m_stopping{false};
-    TaskTracker m_tasks;
+    quillaret::TaskTracker m_tasks;
 };
 
 } // namespace text

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 
-namespace astro {
+namespace quillaret {
 
 // Runs an object's member work on the global pool and lets the object's destructor close
-// the door: queued tasks then do nothing, running ones are waited for.
+// the door: queued tasks then do nothing, running ones are waited for. The gate is shared
+// with the tasks, so it outlives the object that owns the tracker. It uses the standard
+// primitives, which ThreadSanitizer sees through even though Qt is not built with it.
 class TaskTracker
 {
+    struct Gate;
+
 public:
     TaskTracker() = default;
     TaskTracker(const TaskTracker&) = delete;
@@ -26,11 +29,10 @@ public:
     {
         auto gate = m_gate;
         QtConcurrent::run([gate, work = std::forward<F>(work)]() mutable {
-            if (!gate->enter()) {
-                return;
+            if (gate->enter()) {
+                work();
+                gate->leave();
             }
-            work();
-            gate->leave();
         });
     }
 
@@ -44,14 +46,13 @@ public:
 
     private:
         friend class TaskTracker;
-        std::shared_ptr<void> m_gate; // leaves the gate when the last copy goes
+        std::shared_ptr<Gate> m_gate; // leaves the gate when the last copy goes
     };
     Ticket enter()
     {
         Ticket ticket;
         if (m_gate->enter()) {
-            auto gate = m_gate;
-            ticket.m_gate = std::shared_ptr<void>(gate.get(), [gate](void*) { gate->leave(); });
+            ticket.m_gate = std::shared_ptr<Gate>(m_gate.get(), [gate = m_gate](Gate*) { gate->leave(); });
         }
         return ticket;
     }
@@ -59,47 +60,40 @@ public:
     // No new task starts after this; running ones go on.
     void close() { m_gate->close(false); }
     void closeAndWait() { m_gate->close(true); }
-    int running() const { return m_gate->count(); }
 
 private:
     struct Gate
     {
-        QMutex mutex;
-        QWaitCondition idle;
+        std::mutex mutex;
+        std::condition_variable idle;
         bool open = true;
         int running = 0;
 
         bool enter()
         {
-            QMutexLocker lock(&mutex);
-            if (!open) {
-                return false;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (open) {
+                ++running;
             }
-            ++running;
-            return true;
+            return open;
         }
         void leave()
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (--running == 0) {
-                idle.wakeAll();
+                idle.notify_all();
             }
         }
         void close(bool wait)
         {
-            QMutexLocker lock(&mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             open = false;
-            while (wait && running > 0) {
-                idle.wait(&mutex);
+            if (wait) {
+                idle.wait(lock, [this] { return running == 0; });
             }
-        }
-        int count()
-        {
-            QMutexLocker lock(&mutex);
-            return running;
         }
     };
     std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
-} // namespace astro
+} // namespace quillaret
