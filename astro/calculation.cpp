@@ -16,7 +16,7 @@ const char* const BodyNames[] = {"sun",     "moon",   "mercury", "venus",   "mar
 
 // The live calculations: a lease is taken only while its calculation is listed, so a
 // worker never reaches into one whose destructor has begun.
-QMutex liveMutex;
+std::mutex liveMutex;
 QSet<const Calculation*>& live()
 {
     static QSet<const Calculation*> set;
@@ -27,7 +27,7 @@ QSet<const Calculation*>& live()
 
 Calculation::Lease Calculation::lease(const QPointer<Calculation>& calculation)
 {
-    QMutexLocker lock(&liveMutex);
+    std::lock_guard<std::mutex> lock(liveMutex);
     Lease lease;
     Calculation* c = calculation.data();
     if (c == nullptr || !live().contains(c) || c->m_stopping.load()) {
@@ -43,7 +43,7 @@ Calculation::Lease Calculation::lease(const QPointer<Calculation>& calculation)
 Calculation::Calculation(QObject* parent) : QObject(parent)
 {
     {
-        QMutexLocker lock(&liveMutex);
+        std::lock_guard<std::mutex> lock(liveMutex);
         live().insert(this);
     }
     if (auto* app = QCoreApplication::instance()) {
@@ -58,7 +58,7 @@ Calculation::Calculation(QObject* parent) : QObject(parent)
 Calculation::~Calculation()
 {
     {
-        QMutexLocker lock(&liveMutex);
+        std::lock_guard<std::mutex> lock(liveMutex);
         live().remove(this);
     }
     m_stopping = true;
@@ -67,7 +67,7 @@ Calculation::~Calculation()
 
 QString Calculation::body() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bodyName;
 }
 
@@ -75,7 +75,7 @@ void Calculation::setBody(const QString& name)
 {
     const QString n = name.trimmed().toLower();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bodyName == name) {
             return;
         }
@@ -98,14 +98,14 @@ void Calculation::setBody(const QString& name)
 
 CalculationMethod Calculation::method() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_method;
 }
 
 void Calculation::setMethod(const CalculationMethod& method)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_method == method) {
             return;
         }
@@ -116,14 +116,14 @@ void Calculation::setMethod(const CalculationMethod& method)
 
 Position Calculation::observer() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_observer;
 }
 
 void Calculation::setObserver(const Position& observer)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_observer == observer) {
             return;
         }
@@ -135,7 +135,7 @@ void Calculation::setObserver(const Position& observer)
 
 QVector3D Calculation::observerVector() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return QVector3D(float(m_observer.x()), float(m_observer.y()), float(m_observer.z()));
 }
 
@@ -146,7 +146,7 @@ void Calculation::setObserverVector(const QVector3D& vector)
 
 Position Calculation::position(double jd)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     Position result;
     computePosition(m_bodyIndex, jd, m_observer, result);
     return result;
@@ -159,7 +159,7 @@ Position Calculation::position(const QDateTime& time)
 
 Phenomena Calculation::phenomena(double jd)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     Phenomena result;
     computePhenomena(m_bodyIndex, jd, m_observer, result);
     return result;
@@ -181,7 +181,7 @@ double Calculation::phaseUnlocked(long body, double jd, const Position& observer
 
 double Calculation::phase(double jd)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return phaseUnlocked(m_bodyIndex, jd, m_observer);
 }
 
@@ -192,7 +192,7 @@ double Calculation::phase(const QDateTime& time)
 
 double Calculation::ayanamsa(double jd)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     double result = 0.0;
     computeAyanamsa(jd, result);
     return result;
@@ -205,7 +205,7 @@ double Calculation::ayanamsa(const QDateTime& time)
 
 int Calculation::zodiac(double jd)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     Position p;
     computePosition(m_bodyIndex, jd, m_observer, p);
     double a = 0.0;
@@ -220,7 +220,7 @@ int Calculation::zodiac(const QDateTime& time)
 
 bool Calculation::eventTime(Event event, double jd, double& result)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     switch (event) {
     case Event::Rising:
         return computeRising(m_bodyIndex, jd, m_observer, result);

@@ -5,7 +5,7 @@
 #include "astro/types.h"
 
 #include <QDateTime>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 #include <QVector3D>
@@ -115,7 +115,7 @@ private:
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
     void fullEphemerisAsync(const QDateTime& time);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_bodyIndex = Planet::MOON;
     QString m_bodyName = QStringLiteral("moon");
     CalculationMethod m_method;

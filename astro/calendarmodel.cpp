@@ -32,14 +32,14 @@ CalendarModel::~CalendarModel()
 
 Calculation* CalendarModel::calculation() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_calculation.data();
 }
 
 void CalendarModel::setCalculation(Calculation* calculation)
 {
     {
-        QMutexLocker lock(&m_stateMutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_calculation == calculation) {
             return;
         }
@@ -59,7 +59,7 @@ void CalendarModel::setSelectedDate(const QDate& date)
 
 QDate CalendarModel::activeMonth() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_activeMonth;
 }
 
@@ -67,7 +67,7 @@ void CalendarModel::setActiveMonth(const QDate& date)
 {
     const QDate first(date.year(), date.month(), 1);
     {
-        QMutexLocker lock(&m_stateMutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         if (!first.isValid() || first == m_activeMonth) {
             return;
         }
@@ -130,7 +130,7 @@ void CalendarModel::updateEntriesAsync()
     QDate month;
     QPointer<Calculation> pointer;
     {
-        QMutexLocker lock(&m_stateMutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         month = m_activeMonth;
         pointer = m_calculation;
     }
@@ -140,7 +140,7 @@ void CalendarModel::updateEntriesAsync()
     const QDate start = gridStart(month);
 
     m_stop = true;
-    QMutexLocker computing(&m_mutex);
+    std::lock_guard<std::mutex> computing(m_mutex);
     m_stop = false;
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation || m_closing.load()) {

@@ -5,7 +5,7 @@
 #include "common/tasktracker.h"
 
 #include <QDate>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -100,13 +100,13 @@ private:
     void applyCell(int index, const RecordValues& first, const RecordValues& second, qlonglong version);
     void applyVoid(int index, const VoidOfCourse& period, qlonglong version);
 
-    mutable QMutex m_stateMutex; // the calculation pointer and the active month
+    mutable std::mutex m_stateMutex; // the calculation pointer and the active month
     QPointer<Calculation> m_calculation;
     QDate m_selectedDate;
     QDate m_activeMonth;
     QVector<CalendarEntry> m_entries;
     std::atomic<qlonglong> m_entriesVersion{0};
-    QMutex m_mutex; // held by one computation from start to end
+    std::mutex m_mutex; // held by one computation from start to end
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closing{false}; // quit or destruction: no computation runs any more
     quillaret::TaskTracker m_tasks;

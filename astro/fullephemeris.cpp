@@ -56,13 +56,13 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     voidOfCourseEnds(from, to, ends, notCancelled);
 
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         Position p;
         computePosition(m_bodyIndex, jd, m_observer, p);
         record->setLongitude(p.longitude());
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         Phenomena ph;
         computePhenomena(m_bodyIndex, jd, m_observer, ph);
         record->setIllumination(ph.illumination());

@@ -21,7 +21,7 @@ constexpr double StepFactor = 0.5;
 
 double Calculation::lunarPhaseTime(double jd, double target, unsigned int steps, bool backward)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const long body = m_bodyIndex;
     const Position observer = m_observer;
 

@@ -30,14 +30,14 @@ SearchModel::~SearchModel()
 
 Calculation* SearchModel::calculation() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_calculation.data();
 }
 
 void SearchModel::setCalculation(Calculation* calculation)
 {
     {
-        QMutexLocker lock(&m_stateMutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_calculation == calculation) {
             return;
         }
@@ -71,13 +71,13 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
 {
     QPointer<Calculation> pointer;
     {
-        QMutexLocker lock(&m_stateMutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         pointer = m_calculation;
     }
     if (pointer.isNull() || !start.isValid()) {
         return;
     }
-    QMutexLocker searching(&m_mutex);
+    std::lock_guard<std::mutex> searching(m_mutex);
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation) {
         return;

@@ -5,7 +5,7 @@
 #include "common/tasktracker.h"
 
 #include <QDateTime>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 
@@ -42,9 +42,9 @@ private:
     void searchAsync(const QDateTime& from, int lunarDay, int zodiac, int results);
     void deliver(Ephemeris* record, bool timeout);
 
-    mutable QMutex m_stateMutex; // the calculation pointer
+    mutable std::mutex m_stateMutex; // the calculation pointer
     QPointer<Calculation> m_calculation;
-    QMutex m_mutex; // held by one search from start to end
+    std::mutex m_mutex; // held by one search from start to end
     std::atomic<bool> m_stop{false}; // quit or destruction
     std::atomic<qint64> m_budgetMs{10000};
     quillaret::TaskTracker m_tasks;

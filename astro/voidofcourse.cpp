@@ -74,7 +74,7 @@ bool Calculation::aspectLongitudes(const QDateTime& t, double& moon, QVector<dou
     for (int body = 0, k = 0; body < Bodies; ++body) {
         Position p;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             ok &= computePosition(body, jd, m_observer, p);
         }
         if (body == Planet::MOON) {

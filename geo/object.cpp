@@ -4,7 +4,7 @@
 #include "global/object.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
+#include <mutex>
 #include <QQmlEngine>
 #include <QSettings>
 
@@ -139,7 +139,7 @@ void Object::setLocationIndex(int index)
 {
     Location chosen = m_location;
     {
-        QMutexLocker lock(&m_resultMutex);
+        std::lock_guard<std::mutex> lock(m_resultMutex);
         if (index >= 0 && index < m_searchResult.size()) {
             chosen = m_searchResult.at(index);
         }
@@ -152,7 +152,7 @@ void Object::search(const QString& searchString)
     // The worker gets the current location as it is now: a setter running meanwhile on this
     // thread cannot hand it a half-changed record.
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         m_nameSearches.enqueue({searchString.toLower(), m_location});
     }
     m_tasks.start([this] { searchAsync(); });
@@ -161,7 +161,7 @@ void Object::search(const QString& searchString)
 void Object::searchCoords(double longitude, double latitude)
 {
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         m_coordinateSearches.enqueue({longitude, latitude});
     }
     m_tasks.start([this] { searchCoordsAsync(); });
@@ -197,10 +197,10 @@ void Object::setCustom(double longitude, double latitude)
 void Object::searchAsync()
 {
     // Held to the end, emission included, so the lists arrive in the order they were asked for.
-    QMutexLocker searching(&m_searchMutex);
+    std::lock_guard<std::mutex> searching(m_searchMutex);
     NameSearch request;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_nameSearches.isEmpty()) {
             return;
         }
@@ -214,7 +214,7 @@ void Object::searchAsync()
         return;
     }
     {
-        QMutexLocker lock(&m_resultMutex);
+        std::lock_guard<std::mutex> lock(m_resultMutex);
         m_searchResult = result;
     }
     auto* list = new LocationList(result);
@@ -228,10 +228,10 @@ void Object::searchAsync()
 
 void Object::searchCoordsAsync()
 {
-    QMutexLocker searching(&m_searchMutex);
+    std::lock_guard<std::mutex> searching(m_searchMutex);
     CoordinateSearch request;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_coordinateSearches.isEmpty()) {
             return;
         }

@@ -6,7 +6,7 @@
 #include "geo/locationlist.h"
 #include "common/tasktracker.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QQueue>
 #include <QVector>
@@ -96,11 +96,11 @@ private:
     Database m_database; // read-only after construction
     // One search at a time, and each takes the oldest request: results arrive in the order
     // asked for, so the last list received answers the last text typed.
-    QMutex m_searchMutex;
-    QMutex m_queueMutex; // the two queues, held only to add or take one
+    std::mutex m_searchMutex;
+    std::mutex m_queueMutex; // the two queues, held only to add or take one
     QQueue<NameSearch> m_nameSearches;
     QQueue<CoordinateSearch> m_coordinateSearches;
-    mutable QMutex m_resultMutex; // m_searchResult, held only to copy it
+    mutable std::mutex m_resultMutex; // m_searchResult, held only to copy it
     QVector<Location> m_searchResult;
     std::atomic<bool> m_stop{false};
     quillaret::TaskTracker m_tasks;
