@@ -38,14 +38,23 @@ struct Prices
     }
 };
 
+// The median of five rounds after a warm-up: a single round is at the mercy of the machine.
 double microsecondsPerCall(const std::function<void(int)>& call, int n)
 {
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < n; ++i) {
         call(i);
     }
-    return double(timer.nsecsElapsed()) / 1000.0 / n;
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < n; ++i) {
+            call(i + round * n);
+        }
+        rounds.push_back(double(timer.nsecsElapsed()) / 1000.0 / n);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
 }
 
 Prices measurePrices()
