@@ -2,6 +2,7 @@
 #include "astro/calendarmodel.h"
 
 #include "astro/ephemeris.h"
+#include "astro/primitives.h"
 
 #include <QCoreApplication>
 
@@ -111,11 +112,14 @@ CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculatio
                                                          const QDateTime& t, QDateTime& prev,
                                                          QDateTime& next)
 {
+    RecordValues values;
+    if (!t.isValid()) {
+        return values;
+    }
     if (!(t < next)) {
         prev = next;
         next = calculation.nextLunarPhaseTime(t, 0.0, 1440);
     }
-    RecordValues values;
     values.time = t;
     values.prevNewMoon = prev;
     values.nextNewMoon = next;
@@ -151,7 +155,7 @@ void CalendarModel::updateEntriesAsync()
     emit entriesVersionChanged(version);
 
     // Some zones skip midnight: the day then starts at the first instant that exists.
-    const QDateTime t0 = start.startOfDay();
+    const QDateTime t0 = firstInstantFrom(start);
     QDateTime prev = calculation->previousLunarPhaseTime(t0, 0.0, 1440);
     QDateTime next = calculation->nextLunarPhaseTime(t0, 0.0, 1440);
     int computed = 0;
@@ -162,7 +166,7 @@ void CalendarModel::updateEntriesAsync()
         const QDate day = start.addDays(i);
         const RecordValues first = computeRecord(*calculation.get(), day.startOfDay(), prev, next);
         const RecordValues second =
-            computeRecord(*calculation.get(), QDateTime(day, QTime(23, 59)), prev, next);
+            computeRecord(*calculation.get(), lastMinuteOf(day), prev, next);
         QMetaObject::invokeMethod(
             this, [this, i, first, second, version] { applyCell(i, first, second, version); },
             Qt::QueuedConnection);
@@ -172,8 +176,8 @@ void CalendarModel::updateEntriesAsync()
         return;
     }
 
-    const QDateTime d0 = start.startOfDay();
-    const QDateTime d1 = start.addDays(Cells).startOfDay();
+    const QDateTime d0 = firstInstantFrom(start);
+    const QDateTime d1 = firstInstantFrom(start.addDays(Cells));
     QVector<QDateTime> ends;
     calculation->voidOfCourseEnds(d0, d1, ends, m_stop);
     for (const QDateTime& end : qAsConst(ends)) {

@@ -87,9 +87,10 @@ private:
         QDateTime time;
         QDateTime prevNewMoon;
         QDateTime nextNewMoon;
+        // A day without such a minute (skipped by a change of zone) gives an empty record.
         double longitude = 0.0;
-        double phase = 0.0;
-        double ayanamsa = 0.0;
+        double phase = -1.0;
+        double ayanamsa = -1.0;
     };
 
     void updateEntries();

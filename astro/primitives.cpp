@@ -6,7 +6,9 @@
 #include <swephexp.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 
 namespace astro {
@@ -32,14 +34,74 @@ void setUpThisThread()
 }
 
 // Debian builds the library with thread-local state: every thread needs the set-up before
-// its first call, or it computes tropical positions and has no observer.
+// its first call, or it computes tropical positions and has no observer. deinit() resets the
+// state, so a generation count tells each thread to set up again.
+std::atomic<int> generation{0};
+
 void ensureThread()
 {
-    thread_local bool ready = false;
-    if (!ready) {
+    thread_local int ready = -1;
+    const int current = generation.load();
+    if (ready != current) {
         setUpThisThread();
-        ready = true;
+        ready = current;
     }
+}
+
+// Qt 5 knows a zone's history only from 1970 on: before that it applies the zone's present
+// standard offset, so a summer instant of 1965 in New York would be an hour off. The C
+// library reads the whole history from the zone database; it takes those years.
+constexpr int QtZoneHistoryStart = 1970;
+
+// QDate has no year 0 (-1 is 1 BC); the library and the C library count 0 as 1 BC.
+int astronomicalYear(int year)
+{
+    return year < 0 ? year + 1 : year;
+}
+
+int calendarYear(int astronomical)
+{
+    return astronomical <= 0 ? astronomical - 1 : astronomical;
+}
+
+QDateTime toUtc(const QDateTime& time)
+{
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime &&
+        time.date().year() < QtZoneHistoryStart) {
+        const QDate date = time.date();
+        const QTime clock = time.time();
+        std::tm fields{};
+        fields.tm_year = astronomicalYear(date.year()) - 1900;
+        fields.tm_mon = date.month() - 1;
+        fields.tm_mday = date.day();
+        fields.tm_hour = clock.hour();
+        fields.tm_min = clock.minute();
+        fields.tm_sec = clock.second();
+        fields.tm_isdst = -1; // the zone's history decides
+        errno = 0;
+        const std::time_t seconds = std::mktime(&fields);
+        if (seconds != std::time_t(-1) || errno == 0) {
+            return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+        }
+    }
+    return time.toUTC();
+}
+
+QDateTime toLocal(const QDateTime& utc)
+{
+    // 1970 starts within a day of the epoch in every zone.
+    const qint64 seconds = utc.toSecsSinceEpoch();
+    if (seconds < 86400) {
+        const std::time_t t = std::time_t(seconds);
+        std::tm fields{};
+        if (localtime_r(&t, &fields) != nullptr) {
+            const QDate date(calendarYear(fields.tm_year + 1900), fields.tm_mon + 1, fields.tm_mday);
+            if (date.year() < QtZoneHistoryStart) {
+                return QDateTime(date, QTime(fields.tm_hour, fields.tm_min, fields.tm_sec));
+            }
+        }
+    }
+    return utc.toLocalTime();
 }
 
 void probe()
@@ -103,6 +165,7 @@ void init()
 void deinit()
 {
     swe_close();
+    ++generation;
 }
 
 bool usesBuiltInEphemeris()
@@ -132,12 +195,14 @@ double julianDayFromLocalTime(const QDateTime& time)
     ensureThread();
     // The offset in force at that instant, not today's: the other side of a daylight-saving
     // change would otherwise be an hour off.
-    const QDateTime utc = time.toUTC();
+    const QDateTime utc = toUtc(time);
     const QDate date = utc.date();
     const QTime clock = utc.time();
+    // An invalid date keeps its year 0, which the library refuses, as it should.
+    const int year = date.isValid() ? astronomicalYear(date.year()) : date.year();
     double result[2] = {};
     char error[AS_MAXCH] = {};
-    const int32 ret = swe_utc_to_jd(date.year(), date.month(), date.day(), clock.hour(),
+    const int32 ret = swe_utc_to_jd(year, date.month(), date.day(), clock.hour(),
                                     clock.minute(), static_cast<double>(clock.second()),
                                     SE_GREG_CAL, result, error);
     if (ret == ERR) {
@@ -157,19 +222,42 @@ QDateTime localTimeFromJulianDay(double jd)
     int32 minute = 0;
     double seconds = 0.0;
     swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
-    QDateTime utc(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    QDateTime utc(QDate(calendarYear(year), month, day), QTime(hour, minute), Qt::UTC);
     // The library's way back from UT1 leaves a few milliseconds of noise: a whole minute
     // comes back as 59.9998 s of the minute before, half of all round trips a minute early.
     if (seconds >= 60.0 - RoundTripTolerance) {
         utc = utc.addSecs(60);
     }
-    QDateTime local = utc.toLocalTime();
+    QDateTime local = toLocal(utc);
     // Zones with historical offsets in seconds would otherwise carry them.
     const int stray = local.time().second();
     if (stray != 0) {
         local = local.addSecs(-stray);
     }
     return local;
+}
+
+QDateTime firstInstantFrom(const QDate& date)
+{
+    // A day can be skipped whole (a zone moving across the date line): take the next.
+    for (int d = 0; d < 3; ++d) {
+        const QDateTime start = date.addDays(d).startOfDay();
+        if (start.isValid()) {
+            return start;
+        }
+    }
+    return QDateTime();
+}
+
+QDateTime lastMinuteOf(const QDate& day)
+{
+    const QDateTime t(day, QTime(23, 59));
+    if (t.isValid()) {
+        return t;
+    }
+    // Where the clocks jump forward late in the evening: the last minute that exists.
+    const QDateTime last = day.addDays(1).startOfDay().addSecs(-60);
+    return last.isValid() && last.date() == day ? last : QDateTime();
 }
 
 QString getBodyName(long body)

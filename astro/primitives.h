@@ -17,6 +17,12 @@ void deinit();
 double julianDayFromLocalTime(const QDateTime& time);
 QDateTime localTimeFromJulianDay(double jd);
 
+// The first instant of date, or of the next day that has one (a zone moving across the date
+// line skips a day whole); and 23:59 of day, or the last whole minute it has. Invalid where
+// no such instant exists.
+QDateTime firstInstantFrom(const QDate& date);
+QDateTime lastMinuteOf(const QDate& day);
+
 QString getBodyName(long body);
 
 // Returns false when the library reported a failure (result is then (0, 0, 0)).

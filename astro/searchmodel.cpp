@@ -2,6 +2,7 @@
 #include "astro/searchmodel.h"
 
 #include "astro/ephemeris.h"
+#include "astro/primitives.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -88,38 +89,46 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
     QDate from = start.date();
     for (int result = 0; result < results; ++result) {
         auto record = std::make_unique<Ephemeris>();
-        const QDateTime noon(from, QTime(12, 0));
+        QDateTime noon(from, QTime(12, 0));
+        if (!noon.isValid()) {
+            noon = firstInstantFrom(from);
+        }
         QDateTime prev = calculation->previousLunarPhaseTime(noon, 0.0, 1440);
         QDateTime next = calculation->nextLunarPhaseTime(noon, 0.0, 1440);
         QElapsedTimer stopwatch;
         stopwatch.start();
         bool timeout = false;
+        QDate examined = from;
         for (int d = 0;; ++d) {
             if (m_stop.load() || calculation->isStopping()) {
                 return;
             }
+            examined = from.addDays(d);
             // Some zones skip midnight: the day then starts at the first instant that exists.
-            const QDateTime t = from.addDays(d).startOfDay();
-            if (!(t < next)) {
-                prev = next;
-                next = calculation->nextLunarPhaseTime(t, 0.0, 1440);
-            }
-            record->setPrevNewMoon(prev);
-            record->setNextNewMoon(next);
-            record->setTime(t);
-            record->setLongitude(calculation->position(t).longitude());
-            record->setPhase(calculation->phase(t));
-            record->setAyanamsa(calculation->ayanamsa(t));
+            // A day skipped whole has no Moon of its own and is passed over.
+            const QDateTime t = examined.startOfDay();
+            if (t.isValid()) {
+                if (!(t < next)) {
+                    prev = next;
+                    next = calculation->nextLunarPhaseTime(t, 0.0, 1440);
+                }
+                record->setPrevNewMoon(prev);
+                record->setNextNewMoon(next);
+                record->setTime(t);
+                record->setLongitude(calculation->position(t).longitude());
+                record->setPhase(calculation->phase(t));
+                record->setAyanamsa(calculation->ayanamsa(t));
 
-            bool match = true;
-            if (byDay) {
-                match = record->lunarDay() == lunarDay;
-            }
-            if (bySign) {
-                match = match && record->zodiac() == zodiac;
-            }
-            if (match) {
-                break;
+                bool match = true;
+                if (byDay) {
+                    match = record->lunarDay() == lunarDay;
+                }
+                if (bySign) {
+                    match = match && record->zodiac() == zodiac;
+                }
+                if (match) {
+                    break;
+                }
             }
             if (stopwatch.elapsed() > m_budgetMs.load()) {
                 qDebug().noquote() << QStringLiteral("search took 10 seconds! aborting...");
@@ -127,7 +136,7 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
                 break;
             }
         }
-        from = record->time().date().addDays(1);
+        from = examined.addDays(1);
         deliver(record.release(), timeout);
     }
 }

@@ -262,6 +262,15 @@ QDateTime parseLocalDateTime(const QString& text, const QString& option)
         if (t.isValid()) {
             return t;
         }
+        // Well formed, but the clocks skip that time here (the start of daylight saving).
+        const QString dateText = text.left(10);
+        const QString clockText = text.mid(11);
+        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+        const QTime clock = QTime::fromString(clockText, format.mid(11));
+        if (text.size() > 10 && text.at(10) == QLatin1Char('T') && date.isValid() && clock.isValid()) {
+            usageError(QStringLiteral("%1 %2 does not exist in the local time zone (the clocks skip it)")
+                           .arg(option, text));
+        }
     }
     usageError(QStringLiteral("%1 needs a local time as yyyy-MM-ddTHH:mm[:ss], not '%2'")
                    .arg(option, text));

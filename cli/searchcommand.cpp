@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/calculation.h"
 #include "astro/ephemeris.h"
+#include "astro/primitives.h"
 #include "astro/searchmodel.h"
 #include "cli/common.h"
 #include "cli/json.h"
@@ -84,7 +85,12 @@ int searchCommand(const QStringList& arguments)
                          }
                      });
     if (results > 0) {
-        model.search(from.startOfDay(), lunarDay, sign, results);
+        // A date the zone skipped whole has no instant: the search starts on the next day.
+        const QDateTime start = astro::firstInstantFrom(from);
+        if (!start.isValid()) {
+            usageError(QStringLiteral("--from %1 has no local time in this time zone").arg(fromText));
+        }
+        model.search(start, lunarDay, sign, results);
         loop.exec();
     }
 

@@ -34,6 +34,7 @@ private slots:
     void julianDayRoundTripWithinAMinute();
     void millisecondsAreIgnored();
     void invalidTimeGivesZero();
+    void yearsBeforeOne();
     void phase_data();
     void phase();
     void zodiac_data();
@@ -43,6 +44,7 @@ private slots:
     void builtInEphemerisGivesIdenticalNumbers();
     void everyThreadComputesSidereal();
     void riseNotFoundIsReported();
+    void setUpSurvivesDeinit();
 };
 
 void PrimitivesTest::initTestCase()
@@ -61,6 +63,11 @@ void PrimitivesTest::julianDayUsesOffsetOfTheInstant_data()
     QTest::newRow("berlin before spring") << "Europe/Berlin" << "2026-03-29T01:59:00" << "2026-03-29T00:59:00Z";
     QTest::newRow("berlin after spring") << "Europe/Berlin" << "2026-03-29T03:00:00" << "2026-03-29T01:00:00Z";
     QTest::newRow("berlin 1950") << "Europe/Berlin" << "1950-01-15T06:30:00" << "1950-01-15T05:30:00Z";
+    // Before 1970 Qt knows only the present standard offset; the zone's history says more.
+    QTest::newRow("berlin summer 1949") << "Europe/Berlin" << "1949-07-01T12:00:00" << "1949-07-01T10:00:00Z";
+    QTest::newRow("berlin summer 1965") << "Europe/Berlin" << "1965-07-01T12:00:00" << "1965-07-01T11:00:00Z";
+    QTest::newRow("sydney wartime summer") << "Australia/Sydney" << "1943-01-01T12:00:00" << "1943-01-01T01:00:00Z";
+    QTest::newRow("sydney 1969 winter") << "Australia/Sydney" << "1969-07-01T12:00:00" << "1969-07-01T02:00:00Z";
     QTest::newRow("sydney summer") << "Australia/Sydney" << "2026-12-12T21:00:00" << "2026-12-12T10:00:00Z";
     QTest::newRow("sydney winter") << "Australia/Sydney" << "2026-07-01T12:00:00" << "2026-07-01T02:00:00Z";
     QTest::newRow("sydney before autumn") << "Australia/Sydney" << "2026-04-05T01:30:00" << "2026-04-04T14:30:00Z";
@@ -120,6 +127,16 @@ void PrimitivesTest::invalidTimeGivesZero()
 {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd\\(\\) error: ")));
     QCOMPARE(julianDayFromLocalTime(QDateTime()), 0.0);
+}
+
+void PrimitivesTest::yearsBeforeOne()
+{
+    // QDate's year -1 is 1 BC, the library's year 0: a leap year of 366 days before 1 AD.
+    const QDateTime oneBC(QDate(-1, 3, 1), QTime(12, 0), Qt::UTC);
+    const QDateTime oneAD(QDate(1, 3, 1), QTime(12, 0), Qt::UTC);
+    QVERIFY(qAbs(julianDayFromLocalTime(oneAD) - julianDayFromLocalTime(oneBC) - 365.0) < 1e-6);
+    QVERIFY(qAbs(julianDayFromLocalTime(oneAD) - julianDayFromLocalTime(oneBC.addDays(-1)) - 366.0) < 1e-6);
+    QCOMPARE(localTimeFromJulianDay(julianDayFromLocalTime(oneBC)).date(), oneBC.toLocalTime().date());
 }
 
 void PrimitivesTest::phase_data()
@@ -265,6 +282,19 @@ void PrimitivesTest::riseNotFoundIsReported()
     }
     QVERIFY(missing > 0);
     QCOMPARE(log.count(QStringLiteral("asRiseTrans() error: ")), missing);
+}
+
+void PrimitivesTest::setUpSurvivesDeinit()
+{
+    // Closing the library resets its state; the next call must set it up again, not compute
+    // in the default sidereal mode.
+    const Position observer(13.405, 52.52, 0.0);
+    Position before;
+    computePosition(Planet::MOON, 2461387.0, observer, before);
+    deinit();
+    Position after;
+    computePosition(Planet::MOON, 2461387.0, observer, after);
+    QCOMPARE(after.longitude(), before.longitude());
 }
 
 QTEST_GUILESS_MAIN(PrimitivesTest)
