@@ -29,10 +29,13 @@ public:
     {
         auto gate = m_gate;
         QtConcurrent::run([gate, work = std::forward<F>(work)]() mutable {
-            if (gate->enter()) {
-                work();
-                gate->leave();
+            if (!gate->enter()) {
+                return;
             }
+            // Left even when the work throws (the pool swallows exceptions): a count that
+            // never falls would leave the owner's destructor waiting for ever.
+            const Leave leave{gate.get()};
+            work();
         });
     }
 
@@ -62,6 +65,12 @@ public:
     void closeAndWait() { m_gate->close(true); }
 
 private:
+    struct Leave
+    {
+        Gate* gate;
+        ~Leave() { gate->leave(); }
+    };
+
     struct Gate
     {
         std::mutex mutex;

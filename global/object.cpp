@@ -53,7 +53,8 @@ Object::Object(QObject* parent) : QObject(parent)
     // A store that cannot be read, or holds values of the wrong kind, leaves the defaults.
     m_settings->beginGroup(settingsGroup);
     const QDate lastUpdate = m_settings->value(lastUpdateKey).toDate();
-    if (lastUpdate.isValid()) {
+    // A day in the future (a clock once set wrong) would stop the checks until then.
+    if (lastUpdate.isValid() && lastUpdate <= QDate::currentDate()) {
         m_lastUpdate = lastUpdate;
     }
     const QVariant updatesEnabled = m_settings->value(checkForUpdatesKey);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QQmlEngine>
 
@@ -79,6 +80,23 @@ void Loader::load(const QString& file)
     m_tasks.start([this, file] { loadAsync(file); });
 }
 
+namespace {
+
+// Documents are a few hundred kilobytes; anything far larger, or not a plain file (a pipe
+// would block the open, a device never ends), is refused like a file that does not open.
+constexpr qint64 MaximumDocumentSize = 64 * 1024 * 1024;
+
+bool openDocument(QFile& f)
+{
+    const QFileInfo info(f.fileName());
+    if (!info.isFile() || info.size() > MaximumDocumentSize) {
+        return false;
+    }
+    return f.open(QIODevice::ReadOnly);
+}
+
+} // namespace
+
 void Loader::loadAsync(const QString& file)
 {
     if (m_stopping) {
@@ -87,9 +105,9 @@ void Loader::loadAsync(const QString& file)
     qDebug().noquote() << QStringLiteral("Opening text file ") + file;
 
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) && !file.endsWith(EncSuffix)) {
+    if (!openDocument(f) && !file.endsWith(EncSuffix)) {
         f.setFileName(file + EncSuffix);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!openDocument(f)) {
             qDebug().noquote() << QStringLiteral("Failed to open file ") + file;
             return;
         }

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 
 #include <new>
 
@@ -125,7 +126,7 @@ void UI::init()
     rootContext()->setContextProperty(QStringLiteral("platform"), global::platform::name());
     rootContext()->setContextProperty(
         QStringLiteral("resourcePath"),
-        QString(QStringLiteral("file://") + Global()->resourcePath()));
+        QUrl::fromLocalFile(Global()->resourcePath()).toString());
     setTitle(QStringLiteral("%1 %2 %3")
                  .arg(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), QStringLiteral("3")));
     setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
@@ -275,8 +276,8 @@ int UI::storedMinimumHeight() const
 
 void UI::setStoredGeometry(QRect r)
 {
-    // A maximised window keeps the last normal geometry stored.
-    if (windowStates() & Qt::WindowMaximized) {
+    // A maximised or full-screen window keeps the last normal geometry stored.
+    if (windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         return;
     }
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {

@@ -74,6 +74,9 @@ void TestObject::startValues_data()
     QTest::newRow("values of the wrong kind")
         << QByteArray("[global]\nlastUpdate=yesterday\ncheckForUpdates=@Rect(1 2 3 4)\n") << true
         << epoch;
+    // A clock once set wrong must not stop the checks until that day comes.
+    QTest::newRow("a day in the future")
+        << QByteArray("[global]\nlastUpdate=2999-01-01\n") << true << epoch;
     static const char garbage[] = "\x00\xff\xfe[glo\nbal]]\x01=\x02\n\n=\n@Variant(\x00\x00\x00";
     QTest::newRow("binary garbage") << QByteArray(garbage, sizeof(garbage) - 1) << true << epoch;
     QTest::newRow("unreadable") << QByteArray("directory") << true << epoch;

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void init();
     void fallback_data();
     void fallback();
+    void notPlainFilesAreRefused_data();
+    void notPlainFilesAreRefused();
     void unscramble_data();
     void unscramble();
     void scrambleToolThenLoad();
@@ -170,6 +174,29 @@ void TestLoader::fallback()
     QVERIFY(document->isValid());
     QCOMPARE(document->getEntries({QStringLiteral("a")}), expected);
     QCOMPARE(log.size(), 1);
+}
+
+void TestLoader::notPlainFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe, whose open would block") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestLoader::notPlainFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("doc.txt"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("doc.txt")));
+    }
+    LogCapture capture;
+    text::Loader loader;
+    const QVector<Delivery> deliveries = loadAndCollect(loader, {path});
+    QCOMPARE(deliveries.size(), 0);
+    QCOMPARE(capture.all().value(1), QStringLiteral("Failed to open file ") + path);
 }
 
 void TestLoader::unscramble_data()
