@@ -243,11 +243,16 @@ QDateTime Calculation::eventTime(Event event, const QDateTime& time)
     return localTimeFromJulianDay(jd);
 }
 
-double Calculation::nextRisingTime(double jd)
+double Calculation::eventValue(Event event, double jd)
 {
     double result = 0.0;
-    eventTime(Event::Rising, jd, result);
+    eventTime(event, jd, result);
     return result;
+}
+
+double Calculation::nextRisingTime(double jd)
+{
+    return eventValue(Event::Rising, jd);
 }
 
 QDateTime Calculation::nextRisingTime(const QDateTime& time)
@@ -257,9 +262,7 @@ QDateTime Calculation::nextRisingTime(const QDateTime& time)
 
 double Calculation::nextSettingTime(double jd)
 {
-    double result = 0.0;
-    eventTime(Event::Setting, jd, result);
-    return result;
+    return eventValue(Event::Setting, jd);
 }
 
 QDateTime Calculation::nextSettingTime(const QDateTime& time)
@@ -269,9 +272,7 @@ QDateTime Calculation::nextSettingTime(const QDateTime& time)
 
 double Calculation::upperTransitTime(double jd)
 {
-    double result = 0.0;
-    eventTime(Event::UpperTransit, jd, result);
-    return result;
+    return eventValue(Event::UpperTransit, jd);
 }
 
 QDateTime Calculation::upperTransitTime(const QDateTime& time)
@@ -281,9 +282,7 @@ QDateTime Calculation::upperTransitTime(const QDateTime& time)
 
 double Calculation::lowerTransitTime(double jd)
 {
-    double result = 0.0;
-    eventTime(Event::LowerTransit, jd, result);
-    return result;
+    return eventValue(Event::LowerTransit, jd);
 }
 
 QDateTime Calculation::lowerTransitTime(const QDateTime& time)

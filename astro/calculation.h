@@ -110,6 +110,8 @@ private:
     enum class Event { Rising, Setting, UpperTransit, LowerTransit };
     bool eventTime(Event event, double jd, double& result);
     QDateTime eventTime(Event event, const QDateTime& time);
+    // The library's value even when it found no event (0 when it wrote none).
+    double eventValue(Event event, double jd);
     double phaseUnlocked(long body, double jd, const Position& observer);
     // The Moon's longitude and the nine others' at t; false if a library call failed.
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);

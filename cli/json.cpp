@@ -51,19 +51,17 @@ JsonWriter& JsonWriter::key(const QString& name)
 
 JsonWriter& JsonWriter::value(double v)
 {
-    if (!std::isfinite(v)) {
-        return null();
-    }
-    separate();
-    // Shortest text that reads back as the same double.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    m_text += QString::fromLatin1(buffer, int(result.ptr - buffer));
-    m_needComma = true;
-    return *this;
+    return number(v);
 }
 
 JsonWriter& JsonWriter::value(float v)
+{
+    return number(v);
+}
+
+// The shortest text that reads back as the same value; null where JSON has no number.
+template <typename T>
+JsonWriter& JsonWriter::number(T v)
 {
     if (!std::isfinite(v)) {
         return null();

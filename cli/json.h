@@ -27,6 +27,8 @@ public:
 
 private:
     void separate();
+    template <typename T>
+    JsonWriter& number(T v);
     static QString quoted(const QString& s);
 
     QString m_text;
