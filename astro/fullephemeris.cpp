@@ -14,7 +14,7 @@ namespace astro {
 
 void Calculation::fullEphemeris(const QDateTime& time)
 {
-    m_tasks.start([this, time] { fullEphemerisAsync(time); });
+    m_ephemerisQueue.post([this, time] { fullEphemerisAsync(time); }, 0);
 }
 
 void Calculation::fullEphemerisAsync(const QDateTime& time)

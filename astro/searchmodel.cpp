@@ -53,7 +53,7 @@ void SearchModel::search(const QDateTime& from, int lunarDay, int zodiac, int re
         qDebug().noquote() << QStringLiteral("[SearchModel::search] no calculation assigned");
         return;
     }
-    m_tasks.start([this, from, lunarDay, zodiac, results] {
+    m_queue.post([this, from, lunarDay, zodiac, results] {
         searchAsync(from, lunarDay, zodiac, results);
     });
 }
@@ -78,7 +78,6 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
     if (pointer.isNull() || !start.isValid()) {
         return;
     }
-    std::lock_guard<std::mutex> searching(m_mutex);
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation) {
         return;
