@@ -14,6 +14,9 @@ namespace geo {
 
 namespace {
 
+// A newer search of a kind replaces the one of that kind still waiting.
+enum SearchKind { NameSearch, CoordinateSearch };
+
 const QString settingsGroup = QStringLiteral("location");
 const QString countryKey = QStringLiteral("country");
 const QString regionKey = QStringLiteral("region");
@@ -151,20 +154,15 @@ void Object::search(const QString& searchString)
 {
     // The worker gets the current location as it is now: a setter running meanwhile on this
     // thread cannot hand it a half-changed record.
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_nameSearches.enqueue({searchString.toLower(), m_location});
-    }
-    m_tasks.start([this] { searchAsync(); });
+    m_searches.post([this, lookup = searchString.toLower(), current = m_location] {
+        searchAsync(lookup, current);
+    }, NameSearch);
 }
 
 void Object::searchCoords(double longitude, double latitude)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_coordinateSearches.enqueue({longitude, latitude});
-    }
-    m_tasks.start([this] { searchCoordsAsync(); });
+    m_searches.post([this, longitude, latitude] { searchCoordsAsync(longitude, latitude); },
+                    CoordinateSearch);
 }
 
 void Object::clearLocation()
@@ -194,22 +192,12 @@ void Object::setCustom(double longitude, double latitude)
     emit locationChanged(m_location);
 }
 
-void Object::searchAsync()
+void Object::searchAsync(const QString& lookup, const Location& current)
 {
-    // Held to the end, emission included, so the lists arrive in the order they were asked for.
-    std::lock_guard<std::mutex> searching(m_searchMutex);
-    NameSearch request;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_nameSearches.isEmpty()) {
-            return;
-        }
-        request = m_nameSearches.dequeue();
-    }
     if (m_stop) {
         return;
     }
-    const QVector<Location> result = m_database.search(request.lookup, request.current, &m_stop);
+    const QVector<Location> result = m_database.search(lookup, current, &m_stop);
     if (m_stop) {
         return;
     }
@@ -226,21 +214,12 @@ void Object::searchAsync()
     emit searchCompleted(list);
 }
 
-void Object::searchCoordsAsync()
+void Object::searchCoordsAsync(double longitude, double latitude)
 {
-    std::lock_guard<std::mutex> searching(m_searchMutex);
-    CoordinateSearch request;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_coordinateSearches.isEmpty()) {
-            return;
-        }
-        request = m_coordinateSearches.dequeue();
-    }
     if (m_stop) {
         return;
     }
-    emit searchCoordsCompleted(m_database.nearest(request.longitude, request.latitude));
+    emit searchCoordsCompleted(m_database.nearest(longitude, latitude));
 }
 
 void Object::restoreLocation()
