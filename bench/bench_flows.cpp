@@ -290,7 +290,9 @@ int main(int argc, char** argv)
                    .arg(libraryMs, 17, 'f', 1)
                    .arg(QStringLiteral("%1 %").arg(100.0 * libraryMs / row.ms, 0, 'f', 0), 10);
     }
-    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("newest request"), -30).arg(QStringLiteral("median ms"), 10);
+    out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("newest request"), -30)
+               .arg(QStringLiteral("median ms"), 10);
     for (const auto& [name, ms] : newest) {
         out << QStringLiteral("%1 %2\n").arg(name, -30).arg(ms, 10, 'f', 1);
     }

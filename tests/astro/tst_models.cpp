@@ -143,8 +143,10 @@ void ModelsTest::datesReachScriptOnTheirDay()
     QFETCH(QDate, date);
     CalendarModel model;
     QJSEngine engine;
-    QJSValue dayOf = engine.evaluate(QStringLiteral(
-        "(function(d) { return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate() })"));
+    QJSValue dayOf = engine.evaluate(QStringLiteral("(function(d) {"
+                                                    "  return d.getFullYear() * 10000"
+                                                    "      + (d.getMonth() + 1) * 100 + d.getDate()"
+                                                    "})"));
     const auto scriptDay = [&](const char* property) {
         const QJSValue day = dayOf.call({engine.toScriptValue(model.property(property))});
         return QDate(day.toInt() / 10000, day.toInt() / 100 % 100, day.toInt() % 100);

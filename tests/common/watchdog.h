@@ -16,7 +16,8 @@ public:
     explicit Watchdog(const char* what, int seconds = 30)
         : m_thread([this, what, seconds] {
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_disarmed; })) {
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds),
+                                   [this] { return m_disarmed; })) {
                   qFatal("hung: %s did not end within %d seconds", what, seconds);
               }
           })
