@@ -134,7 +134,7 @@ void CalendarModel::refresh()
 
 void CalendarModel::terminate()
 {
-    ++m_request;
+    // The running computation stops; one asked for after it still runs.
     m_stop = true;
 }
 

@@ -119,8 +119,8 @@ private:
     QDate m_activeMonth;
     QVector<CalendarEntry> m_entries;
     std::atomic<qlonglong> m_entriesVersion{0}; // of the computation started last
-    // Counts the requests (and terminate calls): a computation whose number is no longer
-    // the last stops, and m_stop tells the running one at once.
+    // Counts the requests: a computation whose number is no longer the last stops or does
+    // not start; m_stop tells the running one at once (also raised by terminate).
     std::atomic<qlonglong> m_request{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closing{false}; // quit or destruction: no computation runs any more
