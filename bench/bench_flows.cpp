@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -94,15 +95,26 @@ double median(std::vector<double> v)
 }
 
 // Milliseconds from the last of `switches` month changes, a few milliseconds apart as clicks
-// come, to the grid of that month complete.
-double lastMonthSwitch(Calculation& calculation, int switches, int run)
+// come, to the grid complete with that month; `stale` counts runs that completed with another
+// month and never with the last one (given up after 30 s).
+double lastMonthSwitch(Calculation& calculation, int switches, int run, int& stale)
 {
     CalendarModel model;
     model.setCalculation(&calculation);
     QEventLoop loop;
     QElapsedTimer timer;
-    QObject::connect(&model, &CalendarModel::entriesCompleted, &loop, [&] { loop.quit(); });
     const QDate first = QDate(2030, 1, 1).addMonths(run * switches);
+    const QDate lastStart = CalendarModel::gridStart(first.addMonths(switches - 1));
+    bool shown = false;
+    QObject::connect(&model, &CalendarModel::entriesCompleted, &loop, [&] {
+        shown = model.entry(0).first()->time().date() == lastStart &&
+                model.entry(CalendarModel::Cells - 1).first()->time().date() ==
+                    lastStart.addDays(CalendarModel::Cells - 1);
+        if (shown) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     for (int i = 0; i < switches; ++i) {
         if (i > 0) {
             QThread::msleep(5);
@@ -112,6 +124,9 @@ double lastMonthSwitch(Calculation& calculation, int switches, int run)
         model.setActiveMonth(first.addMonths(i));
     }
     loop.exec();
+    if (!shown) {
+        ++stale;
+    }
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -255,12 +270,14 @@ int main(int argc, char** argv)
     std::vector<std::pair<QString, double>> newest;
     {
         std::vector<double> one, ten;
+        int stale = 0;
         for (int r = 0; r < runs; ++r) {
-            one.push_back(lastMonthSwitch(calculation, 1, r));
-            ten.push_back(lastMonthSwitch(calculation, 10, r));
+            one.push_back(lastMonthSwitch(calculation, 1, r, stale));
+            ten.push_back(lastMonthSwitch(calculation, 10, r, stale));
         }
         newest.emplace_back(QStringLiteral("month: one switch -> complete"), median(one));
         newest.emplace_back(QStringLiteral("month: last of 10 -> complete"), median(ten));
+        newest.emplace_back(QStringLiteral("month: runs left stale"), stale);
     }
     {
         Global()->setResourcePath(QStringLiteral(QUILLARET_RES_DIR));
