@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/primitives.h"
 
+#include "astro/logging.h"
+
 #include <QDebug>
 
 #include <swephexp.h>
@@ -131,7 +133,8 @@ bool riseTrans(long body, double jd, const Position& observer, int32 event, doub
                                      geopos, AtmosphericPressure, AtmosphericTemperature, times,
                                      error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
     }
     result = times[0];
     return ret >= 0;
@@ -206,7 +209,8 @@ double julianDayFromLocalTime(const QDateTime& time)
                                     clock.minute(), static_cast<double>(clock.second()),
                                     SE_GREG_CAL, result, error);
     if (ret == ERR) {
-        qDebug().noquote() << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
         return 0.0;
     }
     return result[1];
@@ -277,7 +281,8 @@ bool computePosition(long body, double jd, const Position& observer, Position& r
     const int32 ret = swe_calc_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                   values, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
     }
     result = Position(values[0], values[1], values[2]);
     return ret >= 0;
@@ -292,7 +297,8 @@ void computePhenomena(long body, double jd, const Position& observer, Phenomena&
     const int32 ret = swe_pheno_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                    attributes, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
     }
     result = Phenomena(attributes[1], attributes[3], attributes[4]);
 }
@@ -324,7 +330,8 @@ void computeAyanamsa(double jd, double& result)
     char error[AS_MAXCH] = {};
     const int32 ret = swe_get_ayanamsa_ex_ut(jd, 0, &value, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
     }
     result = value;
 }

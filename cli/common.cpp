@@ -5,6 +5,7 @@
 #include "global/object.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <cmath>
@@ -190,27 +191,10 @@ geo::Location cityFromText(const QString& text)
     return matching.last();
 }
 
-namespace {
-
-// The database's "parsed ..." lines belong in the program's log, not among a command's output.
-void dropDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg) {
-        qt_message_output(type, context, message);
-    }
-}
-
-} // namespace
-
 geo::Object& locations()
 {
-    static geo::Object* const object = [] {
-        const QtMessageHandler previous = qInstallMessageHandler(dropDebugLines);
-        // A child of the application, so it is gone (its searches waited for) before Qt is.
-        auto* created = new geo::Object(QCoreApplication::instance());
-        qInstallMessageHandler(previous);
-        return created;
-    }();
+    // A child of the application, so it is gone (its searches waited for) before Qt is.
+    static geo::Object* const object = new geo::Object(QCoreApplication::instance());
     return *object;
 }
 
@@ -227,9 +211,15 @@ void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int p
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Writes the program's log lines to stderr."));
+    parser.addOption(verbose);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         usageError(parser.errorText());
+    }
+    if (parser.isSet(verbose)) {
+        QLoggingCategory::setFilterRules(QStringLiteral("quillaret.*=true"));
     }
     if (parser.isSet(help)) {
         print(parser.helpText());

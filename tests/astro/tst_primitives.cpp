@@ -125,7 +125,8 @@ void PrimitivesTest::millisecondsAreIgnored()
 
 void PrimitivesTest::invalidTimeGivesZero()
 {
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd\\(\\) error: ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^asUtcToJd\\(\\) error: ")));
     QCOMPARE(julianDayFromLocalTime(QDateTime()), 0.0);
 }
 
