@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "cli/common.h"
 
+#include "astro/primitives.h"
 #include "geo/object.h"
 #include "global/object.h"
 
@@ -246,24 +247,28 @@ double parseNumber(const QString& text, const QString& option)
 
 QDateTime parseLocalDateTime(const QString& text, const QString& option)
 {
-    for (const QString& format :
-         {QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm")}) {
-        const QDateTime t = QDateTime::fromString(text, format);
-        if (t.isValid()) {
-            return t;
-        }
-        // Well formed, but the clocks skip that time here (the start of daylight saving).
-        const QString dateText = text.left(10);
-        const QString clockText = text.mid(11);
-        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
-        const QTime clock = QTime::fromString(clockText, format.mid(11));
-        if (text.size() > 10 && text.at(10) == QLatin1Char('T') && date.isValid() && clock.isValid()) {
-            usageError(QStringLiteral("%1 %2 does not exist in the local time zone (the clocks skip it)")
-                           .arg(option, text));
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    QTime clock;
+    if (text.size() > 10 && text.at(10) == QLatin1Char('T')) {
+        for (const QString& format : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
+            clock = QTime::fromString(text.mid(11), format);
+            if (clock.isValid()) {
+                break;
+            }
         }
     }
-    usageError(QStringLiteral("%1 needs a local time as yyyy-MM-ddTHH:mm[:ss], not '%2'")
-                   .arg(option, text));
+    if (!date.isValid() || !clock.isValid()) {
+        usageError(QStringLiteral("%1 needs a local time as yyyy-MM-ddTHH:mm[:ss], not '%2'")
+                       .arg(option, text));
+    }
+    // Exact in every year, so a skipped hour is known as such after 2037 too.
+    const QDateTime t = astro::localDateTime(date, clock);
+    if (!t.isValid()) {
+        usageError(
+            QStringLiteral("%1 %2 does not exist in the local time zone (the clocks skip it)")
+                .arg(option, text));
+    }
+    return t;
 }
 
 } // namespace cli
