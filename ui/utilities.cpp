@@ -3,10 +3,15 @@
 #include "ui/ui.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 void UI::showMessageBox(const QString& title, const QString& message)
@@ -50,8 +55,10 @@ QString UI::formatDegrees(double angle) const
         return {};
     }
     const double degrees = std::floor(angle);
-    // Minutes are not carried: 12.995 shows as 12° 60'.
-    const long minutes = std::lround((angle - degrees) * 60.0);
+    // Truncated, so a value never reads 60' nor reaches the next degree (or sign); the small
+    // allowance keeps 10.1 at 6' although its binary fraction is 5.99999...
+    const long minutes =
+        std::min(59L, static_cast<long>(std::floor((angle - degrees) * 60.0 + 1e-9)));
     return QStringLiteral("%1\u00B0 %2'").arg(static_cast<int>(degrees)).arg(minutes);
 }
 
@@ -71,4 +78,23 @@ int UI::fontSize(int size) const
     // One ppp smaller than asked, in pixels.
     const double q = ppp();
     return static_cast<int>((size / q - 1.0) * q);
+}
+
+void UI::testReport(const QString& key, const QVariant& value) const
+{
+    static const QString path = qEnvironmentVariable("QUILLARET_TEST_REPORT");
+    if (path.isEmpty()) {
+        return;
+    }
+    QJsonObject line;
+    line.insert(QStringLiteral("key"), key);
+    // A JavaScript object arrives wrapped; unwrap it into maps and lists.
+    const QVariant plain = value.userType() == qMetaTypeId<QJSValue>()
+                               ? value.value<QJSValue>().toVariant()
+                               : value;
+    line.insert(QStringLiteral("value"), QJsonValue::fromVariant(plain));
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
 }
