@@ -78,6 +78,7 @@ private slots:
     void search_data();
     void search();
     void lunarDayOneResults();
+    void searchesAnswerOneAfterTheOther();
     void searchWithoutCalculation();
     void searchTimesOut();
 
@@ -390,6 +391,20 @@ void ModelsTest::lunarDayOneResults()
         QVERIFY2(gap == 1 || (gap >= 28 && gap <= 31), qPrintable(QString::number(gap)));
     }
     QVERIFY(a.daysTo(c) >= 28);
+}
+
+// Asked back to back: every result of the first search before any of the second.
+void ModelsTest::searchesAnswerOneAfterTheOther()
+{
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    SearchLog log(model);
+    model.search(QDate(2026, 1, 1).startOfDay(), 1, -1, 3);
+    model.search(QDate(2030, 1, 1).startOfDay(), 0, -1, 3);
+    QVERIFY(log.wait(6));
+    for (size_t i = 0; i < log.results.size(); ++i) {
+        QCOMPARE(log.results[i].second->time().date().year(), i < 3 ? 2026 : 2030);
+    }
 }
 
 void ModelsTest::searchWithoutCalculation()
