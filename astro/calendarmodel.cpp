@@ -213,7 +213,12 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         const RecordValues second =
             computeRecord(*calculation.get(), lastMinuteOf(day), prev, next);
         QMetaObject::invokeMethod(
-            this, [this, i, first, second, version] { applyCell(i, first, second, version); },
+            this,
+            [this, i, first, second, request, version] {
+                if (current(request, version)) {
+                    applyCell(i, first, second, version);
+                }
+            },
             Qt::QueuedConnection);
         ++computed;
     }
@@ -235,14 +240,19 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         }
         const int index = int(start.daysTo(period.start().date()));
         QMetaObject::invokeMethod(
-            this, [this, index, period, version] { applyVoid(index, period, version); },
+            this,
+            [this, index, period, request, version] {
+                if (current(request, version)) {
+                    applyVoid(index, period, version);
+                }
+            },
             Qt::QueuedConnection);
     }
     if (!superseded(request) && computed == Cells && !calculation->isStopping()) {
         QMetaObject::invokeMethod(
             this,
-            [this, version] {
-                if (version == m_entriesVersion.load()) {
+            [this, request, version] {
+                if (current(request, version)) {
                     emit entriesCompleted(version);
                 }
             },
@@ -250,12 +260,16 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
     }
 }
 
+bool CalendarModel::current(qlonglong request, qlonglong version) const
+{
+    // Once a newer request is made, or a newer computation has started, a cell of this one
+    // would mix two months in the grid.
+    return request == m_request.load() && version == m_entriesVersion.load();
+}
+
 void CalendarModel::applyCell(int index, const RecordValues& first, const RecordValues& second,
                               qlonglong version)
 {
-    if (version != m_entriesVersion.load()) {
-        return; // a newer computation has started: this cell would mix two months
-    }
     CalendarEntry& entry = m_entries[index];
     const auto write = [](Ephemeris* record, const RecordValues& values) {
         record->setTime(values.time);
@@ -274,9 +288,6 @@ void CalendarModel::applyCell(int index, const RecordValues& first, const Record
 
 void CalendarModel::applyVoid(int index, const VoidOfCourse& period, qlonglong version)
 {
-    if (version != m_entriesVersion.load()) {
-        return;
-    }
     CalendarEntry& entry = m_entries[index];
     entry.first()->setVoidStart(period.start());
     entry.first()->setVoidEnd(period.end());

@@ -110,6 +110,7 @@ private:
     RecordValues computeRecord(Calculation& calculation, const QDateTime& t, QDateTime& prev,
                                QDateTime& next);
     // On the GUI thread.
+    bool current(qlonglong request, qlonglong version) const;
     void applyCell(int index, const RecordValues& first, const RecordValues& second, qlonglong version);
     void applyVoid(int index, const VoidOfCourse& period, qlonglong version);
 
