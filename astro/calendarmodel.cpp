@@ -113,7 +113,7 @@ CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculatio
                                                          QDateTime& next)
 {
     RecordValues values;
-    if (!t.isValid()) {
+    if (!t.isValid() || !isSupportedDate(t.date())) {
         return values;
     }
     if (!(t < next)) {
@@ -138,9 +138,10 @@ void CalendarModel::updateEntriesAsync()
         month = m_activeMonth;
         pointer = m_calculation;
     }
-    if (pointer.isNull() || !month.isValid()) {
+    if (pointer.isNull() || !isSupportedDate(month)) {
         return;
     }
+    const LibraryErrorScope errors;
     const QDate start = gridStart(month);
 
     m_stop = true;

@@ -41,6 +41,10 @@ geo::Object& locations();
 // Ends the program (status 1) when the location database is missing or empty.
 void requireDatabase();
 
+// Ends the program (status 2) when date lies outside the dates the ephemeris covers; what names
+// the option, text is what was given.
+void requireSupportedDate(const QDate& date, const QString& what, const QString& text);
+
 // Parses the command's arguments, which must hold exactly `positional` plain arguments;
 // --help prints the help and exits 0.
 void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int positional = 0);

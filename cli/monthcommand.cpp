@@ -25,6 +25,7 @@ int monthCommand(const QStringList& arguments)
     if (!month.isValid()) {
         usageError(QStringLiteral("the month must be given as YYYY-MM, not '%1'").arg(text));
     }
+    requireSupportedDate(month, QStringLiteral("the month"), text);
 
     astro::Calculation calculation;
     calculation.setBody(QStringLiteral("moon"));

@@ -25,6 +25,7 @@ class CliTest : public QObject
 private slots:
     void badArguments_data();
     void badArguments();
+    void searchStopsAtTheEndOfTheEphemeris();
     void help();
     void ephemerisKeys();
 };
@@ -41,6 +42,13 @@ void CliTest::badArguments_data()
     QTest::newRow("longitude not a number") << QStringList{"ephemeris", "--lon", "east"};
     QTest::newRow("unknown option") << QStringList{"ephemeris", "--height", "10"};
     QTest::newRow("stray argument") << QStringList{"ephemeris", "tomorrow"};
+    QTest::newRow("instant beyond the ephemeris")
+        << QStringList{"ephemeris", "--at", "9999-12-31T23:59", "--lon", "0", "--lat", "0"};
+    QTest::newRow("month beyond the ephemeris") << QStringList{"month", "3001-01", "--lon", "0", "--lat", "0"};
+    QTest::newRow("search beyond the ephemeris")
+        << QStringList{"search", "--from", "5000-01-01", "--lunar-day", "1", "--lon", "0", "--lat", "0"};
+    QTest::newRow("skipped hour after 2037")
+        << QStringList{"ephemeris", "--at", "2041-03-31T02:30", "--lon", "0", "--lat", "0"};
 }
 
 void CliTest::badArguments()
@@ -54,6 +62,20 @@ void CliTest::badArguments()
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.err.startsWith("quillaret-cli: "));
     }
+}
+
+void CliTest::searchStopsAtTheEndOfTheEphemeris()
+{
+    const Run run = cli({"search", "--from", "3000-10-01", "--lunar-day", "1", "--results", "100",
+                         "--lon", "0", "--lat", "0"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const QJsonArray results = QJsonDocument::fromJson(run.out).array();
+    QVERIFY(results.size() >= 3 && results.size() < 100);
+    const QJsonObject last = results.last().toObject();
+    QCOMPARE(last.value("timeout").toBool(), true);
+    QCOMPARE(last.value("record").toObject().value("time").toString(),
+             QStringLiteral("3000-12-31T00:00"));
 }
 
 void CliTest::help()
