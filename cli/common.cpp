@@ -248,11 +248,12 @@ double parseNumber(const QString& text, const QString& option)
 void requireSupportedDate(const QDate& date, const QString& what, const QString& text)
 {
     if (!astro::isSupportedDate(date)) {
-        usageError(QStringLiteral("%1 must lie between 1 January %2 BC and 31 December %3, not '%4'")
-                       .arg(what)
-                       .arg(-astro::firstSupportedDate().year())
-                       .arg(astro::lastSupportedDate().year())
-                       .arg(text));
+        usageError(
+            QStringLiteral("%1 must lie between 1 January %2 BC and 31 December %3, not '%4'")
+                .arg(what)
+                .arg(-astro::firstSupportedDate().year())
+                .arg(astro::lastSupportedDate().year())
+                .arg(text));
     }
 }
 
