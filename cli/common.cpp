@@ -196,6 +196,12 @@ geo::Object& locations()
 {
     // A child of the application, so it is gone (its searches waited for) before Qt is.
     static geo::Object* const object = new geo::Object(QCoreApplication::instance());
+    const QStringList refused = object->database().refusedFiles();
+    if (!refused.isEmpty()) {
+        failure(
+            QStringLiteral("the location database file '%1' is not a plain file of at most 64 MB")
+                .arg(refused.first()));
+    }
     return *object;
 }
 
