@@ -27,6 +27,9 @@ private slots:
     void badArguments();
     void searchStopsAtTheEndOfTheEphemeris();
     void help();
+    void writeErrorFails_data();
+    void writeErrorFails();
+    void verboseShowsTheLog();
     void ephemerisKeys();
 };
 
@@ -56,8 +59,10 @@ void CliTest::badArguments()
     QFETCH(QStringList, arguments);
     const Run run = cli(arguments);
     QCOMPARE(run.status, 2);
-    QVERIFY(run.out.isEmpty() || arguments.isEmpty());
-    if (!arguments.isEmpty()) {
+    QVERIFY(run.out.isEmpty());
+    if (arguments.isEmpty()) {
+        QVERIFY(run.err.startsWith("Usage: "));
+    } else {
         // One clear line.
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.err.startsWith("quillaret-cli: "));
@@ -82,9 +87,48 @@ void CliTest::help()
 {
     const Run run = cli({"ephemeris", "--help"});
     QCOMPARE(run.status, 0);
-    for (const char* option : {"--at", "--lon", "--lat", "--help"}) {
+    for (const char* option : {"--at", "--lon", "--lat", "--help", "--verbose"}) {
         QVERIFY2(run.out.contains(option), option);
     }
+    const Run usage = cli({"--help"});
+    QCOMPARE(usage.status, 0);
+    QVERIFY(usage.out.startsWith("Usage: "));
+    QVERIFY(usage.err.isEmpty());
+    // nearest needs both coordinates and must not say otherwise.
+    const Run nearest = cli({"nearest", "--help"});
+    QVERIFY(!nearest.out.contains("0 when only"));
+    QVERIFY(nearest.out.contains("(required)"));
+}
+
+void CliTest::writeErrorFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("month") << QStringList{"month", "2026-03", "--lon", "0", "--lat", "0"};
+    QTest::newRow("help") << QStringList{"ephemeris", "--help"};
+}
+
+void CliTest::writeErrorFails()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("no /dev/full here");
+    }
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(qEnvironmentVariable("QUILLARET_CLI"), arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().startsWith("quillaret-cli: cannot write the output"));
+}
+
+void CliTest::verboseShowsTheLog()
+{
+    const QStringList arguments{"cities", "berlin"};
+    QVERIFY(!cli(arguments).err.contains("parsed "));
+    const Run verbose = cli(arguments + QStringList{"--verbose"});
+    QCOMPARE(verbose.status, 0);
+    QVERIFY(verbose.err.contains("parsed ") && verbose.err.contains(" cities"));
 }
 
 void CliTest::ephemerisKeys()
