@@ -26,6 +26,7 @@ private slots:
     void badArguments_data();
     void badArguments();
     void searchStopsAtTheEndOfTheEphemeris();
+    void monthAtTheEndOfTheEphemeris();
     void help();
     void writeErrorFails_data();
     void writeErrorFails();
@@ -81,6 +82,21 @@ void CliTest::searchStopsAtTheEndOfTheEphemeris()
     QCOMPARE(last.value("timeout").toBool(), true);
     QCOMPARE(last.value("record").toObject().value("time").toString(),
              QStringLiteral("3000-12-31T00:00"));
+}
+
+void CliTest::monthAtTheEndOfTheEphemeris()
+{
+    // The grid of December 3000 reaches into 3001: those cells stay empty, with no failure.
+    const Run run = cli({"month", "3000-12", "--lon", "0", "--lat", "0"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const QJsonArray cells = QJsonDocument::fromJson(run.out).array();
+    QCOMPARE(cells.size(), 42);
+    for (const QJsonValue& cell : cells) {
+        const QJsonValue time = cell.toObject().value("first").toObject().value("time");
+        QVERIFY(time.isNull() || time.toString() < QStringLiteral("3001"));
+    }
+    QVERIFY(cells.last().toObject().value("first").toObject().value("time").isNull());
 }
 
 void CliTest::help()
