@@ -36,10 +36,14 @@ int main(int argc, char* argv[])
 
     QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
-        || command == QLatin1String("help")) {
+    if (command.isEmpty()) {
+        cli::printError(QString::fromLatin1(Usage));
+        return 2;
+    }
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         cli::print(QString::fromLatin1(Usage));
-        return command.isEmpty() ? 2 : 0;
+        return 0;
     }
     arguments.removeAt(1); // the parser sees "quillaret-cli --options..."
 

@@ -36,11 +36,12 @@ QVariant storedValue(const QString& key)
     return value;
 }
 
-// A stored number that does not read as a finite one counts as 0.
-double storedNumber(const QString& key)
+// Stored degrees that do not read as a finite number within ±limit count as 0, the default:
+// a hand-edited settings file must not put the observer off the Earth.
+double storedNumber(const QString& key, double limit)
 {
     const double value = storedValue(key).toDouble();
-    return std::isfinite(value) ? value : 0.0;
+    return std::isfinite(value) && std::abs(value) <= limit ? value : 0.0;
 }
 
 bool sameNames(const Location& a, const Location& b)
@@ -130,12 +131,12 @@ QString Object::storedName() const
 
 double Object::storedLongitude() const
 {
-    return storedNumber(longitudeKey);
+    return storedNumber(longitudeKey, 180.0);
 }
 
 double Object::storedLatitude() const
 {
-    return storedNumber(latitudeKey);
+    return storedNumber(latitudeKey, 90.0);
 }
 
 void Object::setLocationIndex(int index)
@@ -171,16 +172,17 @@ void Object::clearLocation()
     setCustom(0.0, 0.0);
 }
 
+// A value no stored location may hold (it would read back as 0) is ignored.
 void Object::setLongitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 180.0) {
         setCustom(value, m_location.latitude());
     }
 }
 
 void Object::setLatitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 90.0) {
         setCustom(m_location.longitude(), value);
     }
 }

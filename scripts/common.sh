@@ -38,7 +38,8 @@ install_packages() {
 # configure_and_build BUILD_DIR [cmake options...]
 configure_and_build() {
     local dir="$1"; shift
-    if [ ! -f "$dir/build.ninja" ]; then
+    # A folder configured before keeps its generator (it may be Makefiles); a new one gets Ninja.
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$QUILLARET_ROOT" -B "$dir" -G Ninja "$@"
     elif [ $# -gt 0 ]; then
         cmake "$dir" "$@" >/dev/null
