@@ -62,6 +62,21 @@ Rectangle {
     }
 
     color: Colors.Background.DarkMetal
+    Keys.onPressed: moonPanel.handleKey(event)
+
+    // A press outside any control takes the keyboard focus from a field, so the panel's
+    // keys work again; the press itself goes on to whatever lies below.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            moonPanel.forceActiveFocus();
+            mouse.accepted = false;
+        }
+    }
+
+    Shortcut { sequence: "Ctrl+1"; onActivated: window.showPage(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
     FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
@@ -114,6 +129,7 @@ Rectangle {
 
         LunarPanel {
             id: moonPanel
+            focus: true
             width: 294 * UI.ppp
             height: parent.height
             calculation: calculation
