@@ -85,6 +85,7 @@ Rectangle {
 
     Calculation {
         id: calculation
+        objectName: "calculation"
         body: "moon"
         observerVector: Geo.location.vector
         onObserverVectorChanged: {
@@ -95,6 +96,7 @@ Rectangle {
 
     CalendarModel {
         id: calendarModel
+        objectName: "calendarModel"
         calculation: calculation
         selectedDate: Util.dayAtNoon(new Date())
         activeMonth: Util.dayAtNoon(new Date())
@@ -129,6 +131,7 @@ Rectangle {
 
         LunarPanel {
             id: moonPanel
+            objectName: "moonPanel"
             focus: true
             width: 294 * UI.ppp
             height: parent.height
@@ -161,7 +164,10 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 anchors.right: pageSwitcher.left
-                onCurrentIndexChanged: pageFade.restart()
+                onCurrentIndexChanged: {
+                    pageFade.restart();
+                    UI.testReport("page", currentIndex);
+                }
 
                 NumberAnimation {
                     id: pageFade

@@ -277,6 +277,7 @@ Rectangle {
 
     LunarTime {
         id: timeLine
+        objectName: "timeLine"
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10 * UI.ppp
         anchors.horizontalCenter: parent.horizontalCenter
