@@ -31,6 +31,8 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        // The runner lives beside the stage, not in it: point it at the staged data.
+        Global()->setResourcePath(QStringLiteral(QUILLARET_STAGED_RESOURCES "/"));
         engine->rootContext()->setContextProperty(QStringLiteral("platform"),
                                                   global::platform::name());
         engine->rootContext()->setContextProperty(
