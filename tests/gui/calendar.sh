@@ -163,6 +163,7 @@ if [ "$mode" = full ]; then
 
     # The tabs.
     click_other_tab
+    sleep 0.6
     walk_shot "calendar-void"
     click_other_tab
 
@@ -219,6 +220,25 @@ PY
     dropdown_is from False
     click_other_tab
     [ "$tabs_clicks" -eq 7 ] || walk_fail "tab clicks: $tabs_clicks"
+
+    # Ten results (lunar day 1 in the sign chosen above) fill all ten slots, newest first.
+    open_dropdown results
+    # "10" lies below the list's visible part: scroll to the end, take the bottom row.
+    walk_move "$(report_eval dropdown "v['x'] + v['width'] / 2")" "$(report_eval dropdown "v['y'] + v['height'] / 2")"
+    xdotool click --repeat 8 --delay 50 5
+    sleep 0.5
+    walk_click "$(report_eval dropdown "v['x'] + v['width'] / 2")" \
+        "$(report_eval dropdown "v['y'] + v['height'] - 1 - $(at "v['itemHeight']") / 2")"
+    dropdown_is results False
+    searches="$(walk_count_report search)"
+    walk_click "$(at "v['searchButton']['x']")" "$(at "v['searchButton']['y']")"
+    walk_shot "calendar-searching"
+    walk_wait_report search $((searches + 2))
+    [ "$(report_eval search "len(v['results']) == 10 and all(r['lunarDay'] == 1 for r in v['results']) \
+        and [r['date'] for r in v['results']] == sorted([r['date'] for r in v['results']], reverse=True)")" = True ] \
+        || walk_fail "ten results, newest first: $(walk_last_report search | head -c 400)"
+    sleep 1
+    walk_shot "calendar-ten-results"
 fi
 
 walk_close
