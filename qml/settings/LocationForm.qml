@@ -26,6 +26,10 @@ Item {
     // walk and the benchmark read them.
     property real searchAskedAt: 0
     property real hoverAskedAt: 0
+    readonly property Item mapItem: map
+    readonly property Item cityInput: city
+    readonly property Item latitudeInput: latitudeField
+    readonly property Item longitudeInput: longitudeField
 
     function showLocation() {
         city.setText(Place.displayName(Geo.location));
@@ -56,7 +60,13 @@ Item {
 
     Connections {
         target: Geo
-        function onLocationChanged() { root.showLocation(); }
+        function onLocationChanged() {
+            root.showLocation();
+            UI.testReport("location", { name: Geo.location.name, region: Geo.location.region,
+                                        country: Geo.location.country,
+                                        longitude: Geo.location.longitude,
+                                        latitude: Geo.location.latitude });
+        }
         function onSearchCompleted(list) {
             root.locations = list;
             var names = [];

@@ -12,6 +12,17 @@ Item {
     id: root
 
     readonly property bool compact: width < 700 * UI.ppp
+    readonly property var captions: [qsTr("General"), qsTr("Mood"), qsTr("Health\nNutrition"),
+                                     qsTr("Hair\nCare"), qsTr("Business"), qsTr("Gardening"),
+                                     qsTr("Wedding"), qsTr("Born\nthis day")]
+    // The caption size: 19 ppp, or 18 ppp on a narrow page, and smaller still where the
+    // system's fonts would push the last captions under the page switcher.
+    readonly property int captionFontSize: {
+        var size = UI.fontSize((compact ? 18 : 19) * UI.ppp);
+        var room = width - (compact ? 25 : 45) * UI.ppp - captions.length * 2 * tabs.spacing;
+        var needed = captionsWidth();
+        return needed > room && needed > 0 ? Math.max(8, Math.floor(size * room / needed)) : size;
+    }
     property string css: "* { font-family: \"Verdana, Geneva\"; font-size: "
                          + UI.fontSize(18 * UI.ppp) + "px; }\n"
                          + "div { font-weight: normal; font-size: 1.1em; color: #448cdf; "
@@ -25,6 +36,19 @@ Item {
     readonly property string documentName: Global.resourcePath + "text/quillaret.txt"
     readonly property var sectionKeys: ["General", "Mood", "Health Nutrition", "Hair Care",
                                         "Business", "Gardening", "Wedding", "Born this day"]
+
+    // The captions' widths at the measuring font, scaled to the compact or normal size.
+    function captionsWidth() {
+        var total = 0;
+        for (var i = 0; i < captions.length; ++i) {
+            var lines = captions[i].split("\n");
+            var widest = 0;
+            for (var j = 0; j < lines.length; ++j)
+                widest = Math.max(widest, captionMetrics.advanceWidth(lines[j]));
+            total += widest;
+        }
+        return total * UI.fontSize((compact ? 18 : 19) * UI.ppp) / captionMetrics.font.pixelSize;
+    }
 
     function sectionKey(index) {
         return index >= 0 && index < sectionKeys.length ? sectionKeys[index] : "";
@@ -133,9 +157,14 @@ Item {
             anchors.leftMargin: (root.compact ? 15 : 30) * UI.ppp
             anchors.verticalCenter: parent.verticalCenter
             spacing: (root.compact ? 10 : 15) * UI.ppp
-            fontSize: UI.fontSize((root.compact ? 18 : 19) * UI.ppp)
-            names: [qsTr("General"), qsTr("Mood"), qsTr("Health\nNutrition"), qsTr("Hair\nCare"),
-                    qsTr("Business"), qsTr("Gardening"), qsTr("Wedding"), qsTr("Born\nthis day")]
+            fontSize: root.captionFontSize
+            names: root.captions
+        }
+
+        FontMetrics {
+            id: captionMetrics
+            font.family: "Arial"
+            font.pixelSize: 100
         }
     }
 
@@ -171,8 +200,23 @@ Item {
         }
     }
 
+    // The captions' centres in points from the window's top left, for the window walk.
+    function reportLayout() {
+        var centres = [];
+        var row = tabs.children[0];
+        for (var i = 0; i < row.children.length; ++i) {
+            var cell = row.children[i];
+            if (cell.captionWidth === undefined)
+                continue;
+            var at = cell.mapToItem(null, cell.width / 2, cell.height / 2);
+            centres.push({ x: at.x / UI.ppp, y: at.y / UI.ppp });
+        }
+        UI.testReport("textsLayout", { tabs: centres });
+    }
+
     Component.onCompleted: {
         TextLoader.load(documentName);
         update();
+        Qt.callLater(reportLayout);
     }
 }

@@ -154,20 +154,28 @@ Item {
             compare(flick.contentY, 0);
         }
 
-        // Captions and spacing shrink on a narrow page.
+        // Captions and spacing shrink on a narrow page, and the captions get smaller still
+        // rather than run under the page switcher.
         function test_compactCaptions_data() {
             return [
                 { tag: "wide", width: 900, spacing: 15, size: 19, margin: 30 },
-                { tag: "narrow", width: 600, spacing: 10, size: 18, margin: 15 }
+                { tag: "narrow", width: 690, spacing: 10, size: 18, margin: 15 },
+                { tag: "default window", width: 614, spacing: 10, size: 18, margin: 15 },
+                { tag: "very narrow", width: 450, spacing: 10, size: 18, margin: 15 }
             ];
         }
 
         function test_compactCaptions(data) {
             page.width = data.width * UI.ppp;
             var t = tabs();
+            waitForRendering(page);
             compare(t.spacing, Math.floor(data.spacing * UI.ppp));
-            compare(t.fontSize, UI.fontSize(data.size * UI.ppp));
             compare(t.x, data.margin * UI.ppp);
+            verify(t.fontSize <= UI.fontSize(data.size * UI.ppp));
+            verify(t.fontSize >= 8);
+            verify(t.x + t.implicitWidth <= page.width, t.x + t.implicitWidth + " > " + page.width);
+            if (data.tag === "wide")
+                compare(t.fontSize, UI.fontSize(data.size * UI.ppp));
             compare(t.names[2], "Health\nNutrition");
         }
     }
