@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "geo/object.h"
 
+#include "geo/homezone.h"
 #include "global/object.h"
 
 #include <QCoreApplication>
@@ -242,6 +243,13 @@ void Object::restoreLocation()
         return;
     }
     m_location = Location(storedLongitude(), storedLatitude(), name, region, country);
+    // First start: the city of the system's time zone rather than the ocean at 0° 0'.
+    if (!storedValue(nameKey).isValid() && !storedValue(longitudeKey).isValid()) {
+        const Location home = systemZoneLocation(m_database);
+        if (!home.name().isEmpty()) {
+            m_location = home;
+        }
+    }
     storeLocation();
 }
 
