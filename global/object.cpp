@@ -5,11 +5,14 @@
 #include "global/platform.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <new>
 
@@ -49,6 +52,7 @@ Object::Object(QObject* parent) : QObject(parent)
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
+    m_installDir = QCoreApplication::applicationDirPath();
 
     // A store that cannot be read, or holds values of the wrong kind, leaves the defaults.
     m_settings->beginGroup(settingsGroup);
@@ -62,9 +66,6 @@ Object::Object(QObject* parent) : QObject(parent)
         m_updatesEnabled = updatesEnabled.toBool();
     }
     m_settings->endGroup();
-
-    connect(m_updateManager, &QNetworkAccessManager::finished, this,
-            &Object::onUpdateRequestFinished);
 }
 
 Object::~Object() = default;
@@ -150,9 +151,30 @@ Endpoints Object::endpoints() const
     return m_endpoints;
 }
 
-void Object::setEndpoints(const Endpoints& endpoints)
+bool Object::setEndpoints(const Endpoints& endpoints)
 {
+    for (const QUrl& url :
+         {endpoints.help, endpoints.productPage, endpoints.updateCheck, endpoints.updateDownload}) {
+        if (!isAcceptedAddress(url)) {
+            qDebug() << "refused address" << url.toString();
+            return false;
+        }
+    }
     m_endpoints = endpoints;
+    return true;
+}
+
+bool Object::isAcceptedAddress(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    if (url.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    static const QStringList loopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                      QStringLiteral("::1")};
+    return url.scheme() == QLatin1String("http") && loopback.contains(url.host());
 }
 
 void Object::showHelp()
