@@ -177,7 +177,10 @@ void Object::downloadUpdate()
         failUpdate(QStringLiteral("no private folder for the download"), false);
         return;
     }
-    m_downloadHash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    // Hashing costs more than the download itself here; only when there is a sum to match.
+    m_downloadHash = m_expectedSha256.isEmpty()
+        ? nullptr
+        : std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     m_downloadBytes = 0;
     m_downloadWriteFailed = false;
 
@@ -196,7 +199,9 @@ void Object::downloadUpdate()
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         const QByteArray chunk = reply->readAll();
         m_downloadBytes += chunk.size();
-        m_downloadHash->addData(chunk);
+        if (m_downloadHash) {
+            m_downloadHash->addData(chunk);
+        }
         if (m_downloadFile->write(chunk) != chunk.size()) {
             m_downloadWriteFailed = true;
             reply->abort();
@@ -222,7 +227,9 @@ void Object::finishDownload(QNetworkReply* reply)
     if (reply->bytesAvailable() > 0 && !m_downloadWriteFailed) {
         const QByteArray rest = reply->readAll();
         m_downloadBytes += rest.size();
-        m_downloadHash->addData(rest);
+        if (m_downloadHash) {
+            m_downloadHash->addData(rest);
+        }
         m_downloadWriteFailed = m_downloadFile->write(rest) != rest.size();
     }
 
@@ -240,7 +247,7 @@ void Object::finishDownload(QNetworkReply* reply)
         reason = QStringLiteral("%1 of %2 bytes").arg(m_downloadBytes).arg(length.toLongLong());
     } else if (m_downloadWriteFailed) {
         reason = QStringLiteral("cannot write the download: %1").arg(m_downloadFile->errorString());
-    } else if (!m_expectedSha256.isEmpty() && m_downloadHash->result() != m_expectedSha256) {
+    } else if (m_downloadHash && m_downloadHash->result() != m_expectedSha256) {
         reason = QStringLiteral("SHA-256 mismatch");
     } else if (!m_downloadFile->commit()) {
         reason = QStringLiteral("cannot save the download: %1").arg(m_downloadFile->errorString());
