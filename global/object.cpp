@@ -2,6 +2,7 @@
 #include "global/object.h"
 
 #include "global/buildconfig.h"
+#include "global/logging.h"
 #include "global/platform.h"
 
 #include <QCoreApplication>
@@ -156,7 +157,7 @@ bool Object::setEndpoints(const Endpoints& endpoints)
     for (const QUrl& url :
          {endpoints.help, endpoints.productPage, endpoints.updateCheck, endpoints.updateDownload}) {
         if (!isAcceptedAddress(url)) {
-            qDebug() << "refused address" << url.toString();
+            qCWarning(lcGlobal) << "refused address" << url.toString();
             return false;
         }
     }

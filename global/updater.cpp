@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The update check, download and install of global::Object.
 #include "global/object.h"
+#include "global/logging.h"
 #include "global/platform.h"
 #include "global/version.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -66,7 +66,7 @@ void Object::watchRedirects(QNetworkReply* reply)
             emit reply->redirectAllowed();
             return;
         }
-        qDebug() << "[update] refused redirect to" << target.toString();
+        qCWarning(lcGlobal) << "[update] refused redirect to" << target.toString();
         reply->abort();
     });
 }
@@ -74,14 +74,14 @@ void Object::watchRedirects(QNetworkReply* reply)
 void Object::checkForUpdates()
 {
     if (!m_updatesEnabled) {
-        qDebug("updates disabled");
+        qCDebug(lcGlobal, "updates disabled");
         return;
     }
     // At most one answered check per day, and never two at once.
     if (m_lastUpdate >= QDate::currentDate() || m_checkReply) {
         return;
     }
-    qDebug("[update] checking for updates...");
+    qCDebug(lcGlobal, "[update] checking for updates...");
     QNetworkRequest request = updateRequest(m_endpoints.updateCheck, m_stallTimeout);
     request.setRawHeader("User-Agent", "Check for updates");
     QNetworkReply* reply = m_updateManager->get(request);
@@ -135,7 +135,7 @@ void Object::onUpdateRequestFinished(QNetworkReply* reply)
     m_expectedSha256 =
         sha256.match(digest).hasMatch() ? QByteArray::fromHex(digest.toLatin1()) : QByteArray();
 
-    qDebug() << "[update] new version" << latest << "available";
+    qCDebug(lcGlobal) << "[update] new version" << latest << "available";
     emit updateAvailable(version(), version_string(latest));
 }
 
@@ -184,13 +184,13 @@ void Object::downloadUpdate()
     m_downloadBytes = 0;
     m_downloadWriteFailed = false;
 
-    qDebug() << "[update] downloading update from" << url.toString();
+    qCDebug(lcGlobal) << "[update] downloading update from" << url.toString();
     QNetworkRequest request = updateRequest(url, m_stallTimeout);
     // The length check counts the bytes on the wire, so they must not be unpacked on the way.
     request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = m_updateManager->get(request);
     if (!reply) {
-        qDebug("[update] failed to create download request");
+        qCWarning(lcGlobal, "[update] failed to create download request");
         failUpdate(QStringLiteral("no request"), false);
         return;
     }
@@ -214,7 +214,7 @@ void Object::downloadUpdate()
 
 void Object::onUpdateDownloadFinished(QNetworkReply* reply)
 {
-    qDebug("[update] download finished");
+    qCDebug(lcGlobal, "[update] download finished");
     emit updateDownloadFinished();
     reply->deleteLater();
     m_downloadReply = nullptr;
@@ -271,7 +271,7 @@ void Object::finishDownload(QNetworkReply* reply)
     }
     m_downloadFile.reset();
     m_downloadDir.reset();
-    qDebug("[update] update installed");
+    qCDebug(lcGlobal, "[update] update installed");
     // The new version takes effect at the next start.
     emit updateFinished(true);
 }
@@ -283,8 +283,8 @@ void Object::failUpdate(const QString& reason, bool installStep)
     }
     m_downloadFile.reset();
     m_downloadDir.reset();
-    qDebug().noquote() << QStringLiteral("[update] update failed: %1").arg(reason);
-    qDebug("[update] error installing the update");
+    qCWarning(lcGlobal).noquote() << QStringLiteral("[update] update failed: %1").arg(reason);
+    qCWarning(lcGlobal, "[update] error installing the update");
     if (installStep) {
         emit updateInstallFailed();
     }
@@ -299,7 +299,7 @@ void Object::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
 
 void Object::onUpdateDownloadCanceled()
 {
-    qDebug("[update] download canceled");
+    qCDebug(lcGlobal, "[update] download canceled");
     emit updateCanceled();
 }
 
