@@ -81,6 +81,8 @@ void TestUpdateDialog::useDownload(const QString& pathAndQuery)
 void TestUpdateDialog::initTestCase()
 {
     QVERIFY(m_files.isValid());
+    // A fresh store: the day's check must not count as done by an earlier run.
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tamvir/Quillaret.conf"));
     m_server = std::make_unique<UpdateServer>();
     QVERIFY(m_server->isRunning());
     QVERIFY(m_server->addFile(packageName, QStringLiteral(QUILLARET_PACKAGE)));
@@ -234,8 +236,9 @@ void TestUpdateDialog::closeHides()
     click("updateClose");
     QVERIFY(!dialogVisible());
     // Hidden, it takes no clicks.
+    const int before = m_view->rootObject()->property("clicksBelow").toInt();
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QCOMPARE(m_view->rootObject()->property("clicksBelow").toInt(), 1);
+    QCOMPARE(m_view->rootObject()->property("clicksBelow").toInt(), before + 1);
 }
 
 QTEST_MAIN(TestUpdateDialog)
