@@ -47,10 +47,9 @@ int main(int argc, char* argv[])
 
     QElapsedTimer timer;
     timer.start();
-    const int curl = QProcess::execute(
-        QStringLiteral("curl"),
-        {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.bin")),
-         url});
+    const int curl = QProcess::execute(QStringLiteral("curl"),
+                                       {QStringLiteral("-s"), QStringLiteral("-o"),
+                                        folder.filePath(QStringLiteral("curl.bin")), url});
     const double curlSeconds = timer.nsecsElapsed() / 1e9;
     QFile::remove(folder.filePath(QStringLiteral("curl.bin")));
     if (curl != 0) {

@@ -79,8 +79,8 @@ bool swapIn(const QString& newRoot, const QString& targetRoot, const QString& ba
     for (const QString& item : items) {
         const QString target = targetRoot + QLatin1Char('/') + item;
         const QFileInfo existing(target);
-        if ((existing.exists() || existing.isSymLink())
-            && !move(target, backupRoot + QLatin1Char('/') + item)) {
+        if ((existing.exists() || existing.isSymLink()) &&
+            !move(target, backupRoot + QLatin1Char('/') + item)) {
             undo();
             return false;
         }

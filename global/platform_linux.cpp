@@ -41,12 +41,11 @@ QStringList packageItems(const QString& root)
     while (!folders.isEmpty()) {
         const QString folder = folders.takeFirst();
         const QDir dir(root + QLatin1Char('/') + folder);
-        const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                   | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+        const auto entries = dir.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& entry : entries) {
-            const QString path = folder.isEmpty() ? entry.fileName()
-                                                  : folder + QLatin1Char('/') + entry.fileName();
+            const QString path =
+                folder.isEmpty() ? entry.fileName() : folder + QLatin1Char('/') + entry.fileName();
             if (entry.isDir() && !entry.isSymLink() && path != QLatin1String("share/quillaret")) {
                 folders.append(path);
             } else {
@@ -93,14 +92,15 @@ bool installUpdate(const QString& package, const QString& executableDir, QString
     // GNU tar refuses members with ".." and strips leading slashes, so nothing lands
     // outside the work folder.
     if (!install::run(tar,
-                      {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"),
-                       QStringLiteral("-f"), package, QStringLiteral("-C"), unpacked},
+                      {QStringLiteral("-x"), QStringLiteral("-z"),
+                       QStringLiteral("--no-same-owner"), QStringLiteral("-f"), package,
+                       QStringLiteral("-C"), unpacked},
                       error)) {
         return false;
     }
     const QFileInfo program(unpacked + QStringLiteral("/bin/quillaret"));
-    if (!program.isFile() || !program.isExecutable()
-        || !QFileInfo(unpacked + QStringLiteral("/share/quillaret/res")).isDir()) {
+    if (!program.isFile() || !program.isExecutable() ||
+        !QFileInfo(unpacked + QStringLiteral("/share/quillaret/res")).isDir()) {
         *error = QStringLiteral("the package holds no program with its data files");
         return false;
     }

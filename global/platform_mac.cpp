@@ -59,7 +59,8 @@ bool installUpdate(const QString& package, const QString& executableDir, QString
     // /Volumes another user could have prepared.
     QTemporaryDir mountBase;
     if (!mountBase.isValid()) {
-        *error = QStringLiteral("no private folder to mount the image: %1").arg(mountBase.errorString());
+        *error =
+            QStringLiteral("no private folder to mount the image: %1").arg(mountBase.errorString());
         return false;
     }
     const QString volume = mountBase.filePath(QStringLiteral("volume"));
@@ -73,11 +74,11 @@ bool installUpdate(const QString& package, const QString& executableDir, QString
     }
     const QString unpacked = work.filePath(QStringLiteral("new"));
     QString copyError;
-    const bool copied = QDir().mkpath(unpacked)
-        && install::run(QStringLiteral("/usr/bin/ditto"),
-                        {volume + QLatin1Char('/') + bundleName,
-                         unpacked + QLatin1Char('/') + bundleName},
-                        &copyError);
+    const bool copied =
+        QDir().mkpath(unpacked) && install::run(QStringLiteral("/usr/bin/ditto"),
+                                                {volume + QLatin1Char('/') + bundleName,
+                                                 unpacked + QLatin1Char('/') + bundleName},
+                                                &copyError);
     QString detachError;
     if (!install::run(hdiutil, {QStringLiteral("detach"), volume}, &detachError)) {
         // Forced, so a busy volume does not stay mounted; the copy is already done.
@@ -85,8 +86,8 @@ bool installUpdate(const QString& package, const QString& executableDir, QString
                      &detachError);
     }
     if (!copied) {
-        *error = copyError.isEmpty() ? QStringLiteral("cannot create '%1'").arg(unpacked)
-                                     : copyError;
+        *error =
+            copyError.isEmpty() ? QStringLiteral("cannot create '%1'").arg(unpacked) : copyError;
         return false;
     }
     return install::swapIn(unpacked, folder, work.filePath(QStringLiteral("old")), {bundleName},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The update check, download and install of global::Object.
-#include "global/object.h"
 #include "global/logging.h"
+#include "global/object.h"
 #include "global/platform.h"
 #include "global/version.h"
 
@@ -61,8 +61,8 @@ bool Object::isDownloading() const
 void Object::watchRedirects(QNetworkReply* reply)
 {
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (reply->url().scheme() == QLatin1String("https")
-            && target.scheme() == QLatin1String("https")) {
+        if (reply->url().scheme() == QLatin1String("https") &&
+            target.scheme() == QLatin1String("https")) {
             emit reply->redirectAllowed();
             return;
         }
@@ -95,7 +95,8 @@ void Object::checkForUpdates()
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateRequestFinished(reply); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply] { onUpdateRequestFinished(reply); });
 }
 
 void Object::onUpdateRequestFinished(QNetworkReply* reply)
@@ -105,8 +106,8 @@ void Object::onUpdateRequestFinished(QNetworkReply* reply)
         m_checkReply = nullptr;
     }
     // No answer (network error, server error, a refused redirect): the next call asks again.
-    if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+    if (reply->error() != QNetworkReply::NoError ||
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         return;
     }
     QByteArray body = reply->read(maxCheckReplySize);
@@ -168,8 +169,8 @@ void Object::downloadUpdate()
         return;
     }
     const QUrl url = m_endpoints.updateDownload;
-    m_downloadDir = std::make_unique<QTemporaryDir>(QDir::tempPath()
-                                                    + QStringLiteral("/quillaret-update-XXXXXX"));
+    m_downloadDir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                    QStringLiteral("/quillaret-update-XXXXXX"));
     const QString name = QFileInfo(url.path()).fileName();
     m_downloadFile = std::make_unique<QSaveFile>(m_downloadDir->filePath(
         name.isEmpty() || name.startsWith(QLatin1Char('.')) ? QStringLiteral("package") : name));
@@ -179,8 +180,8 @@ void Object::downloadUpdate()
     }
     // Hashing costs more than the download itself here; only when there is a sum to match.
     m_downloadHash = m_expectedSha256.isEmpty()
-        ? nullptr
-        : std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+                         ? nullptr
+                         : std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     m_downloadBytes = 0;
     m_downloadWriteFailed = false;
 
@@ -209,7 +210,8 @@ void Object::downloadUpdate()
     });
     connect(reply, &QNetworkReply::downloadProgress, this, &Object::onUpdateDownloadProgress);
     connect(this, &Object::updateDownloadClosed, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateDownloadFinished(reply); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply] { onUpdateDownloadFinished(reply); });
 }
 
 void Object::onUpdateDownloadFinished(QNetworkReply* reply)

@@ -82,7 +82,8 @@ void TestUpdateDialog::initTestCase()
 {
     QVERIFY(m_files.isValid());
     // A fresh store: the day's check must not count as done by an earlier run.
-    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tamvir/Quillaret.conf"));
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                  QStringLiteral("/Tamvir/Quillaret.conf"));
     m_server = std::make_unique<UpdateServer>();
     QVERIFY(m_server->isRunning());
     QVERIFY(m_server->addFile(packageName, QStringLiteral(QUILLARET_PACKAGE)));
@@ -124,7 +125,8 @@ void TestUpdateDialog::initTestCase()
 
     m_view = std::make_unique<QQuickView>();
     m_view->setSource(QUrl::fromLocalFile(host));
-    QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(m_view->errors().value(0).toString()));
+    QVERIFY2(m_view->status() == QQuickView::Ready,
+             qPrintable(m_view->errors().value(0).toString()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
 }
@@ -152,8 +154,8 @@ void TestUpdateDialog::clicksOutsideReachNothing()
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(990, 690));
     const QPoint corner(10, 10);
-    QWheelEvent wheel(corner, m_view->mapToGlobal(corner), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(corner, m_view->mapToGlobal(corner), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(m_view.get(), &wheel);
     QCOMPARE(m_view->rootObject()->property("clicksBelow").toInt(), 0);
     QCOMPARE(m_view->rootObject()->property("wheelsBelow").toInt(), 0);
@@ -168,8 +170,9 @@ void TestUpdateDialog::updateNowDownloadsAndInstalls()
     QVERIFY(!item("updateNow")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(info().startsWith(QStringLiteral("Downloading ")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(info() != QStringLiteral("Downloading 0%"), 10000);
-    QVERIFY2(QRegularExpression(QStringLiteral("^Downloading [1-9][0-9]?%$")).match(info()).hasMatch(),
-             qPrintable(info()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^Downloading [1-9][0-9]?%$")).match(info()).hasMatch(),
+        qPrintable(info()));
 
     const QString shot = QDir::current().filePath(QStringLiteral("update-dialog-downloading.png"));
     QVERIFY(m_view->grabWindow().save(shot));
@@ -188,10 +191,10 @@ void TestUpdateDialog::failureEnablesUpdateNow_data()
 {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("line");
-    QTest::newRow("download") << "/file/missing.tar.gz" << "download failed";
-    QTest::newRow("install")
-        << "/file/garbage.tar.gz"
-        << "could not install the update, please use \"Manual Download\"";
+    QTest::newRow("download") << "/file/missing.tar.gz"
+                              << "download failed";
+    QTest::newRow("install") << "/file/garbage.tar.gz"
+                             << "could not install the update, please use \"Manual Download\"";
 }
 
 void TestUpdateDialog::failureEnablesUpdateNow()

@@ -42,8 +42,8 @@ QByteArray runInstalled(const QString& prefix)
     QProcess process;
     process.start(prefix + QStringLiteral("/bin/quillaret-cli"),
                   {QStringLiteral("cities"), QStringLiteral("Berlin")});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         return {};
     }
     return process.readAllStandardOutput();
@@ -53,9 +53,9 @@ QByteArray runInstalled(const QString& prefix)
 QStringList leftovers(const QString& prefix)
 {
     return QDir(prefix).entryList({QStringLiteral(".quillaret-update-*")},
-                                  QDir::AllEntries | QDir::Hidden)
-        + QDir::temp().entryList({QStringLiteral("quillaret-update-*")},
-                                 QDir::AllEntries | QDir::Hidden);
+                                  QDir::AllEntries | QDir::Hidden) +
+           QDir::temp().entryList({QStringLiteral("quillaret-update-*")},
+                                  QDir::AllEntries | QDir::Hidden);
 }
 
 } // namespace
@@ -174,7 +174,8 @@ void TestUpdater::acceptedAddresses()
     global::Endpoints e = before;
     e.updateDownload = QUrl(address);
     QCOMPARE(Global()->setEndpoints(e), accepted);
-    QCOMPARE(Global()->endpoints().updateDownload, accepted ? QUrl(address) : before.updateDownload);
+    QCOMPARE(Global()->endpoints().updateDownload,
+             accepted ? QUrl(address) : before.updateDownload);
 }
 
 void TestUpdater::check_data()
@@ -183,16 +184,24 @@ void TestUpdater::check_data()
     QTest::addColumn<QString>("latest"); // empty: no signal
     QTest::addColumn<bool>("marked");
 
-    QTest::newRow("newer") << "/check?body=30101" << "3.1.1" << true;
-    QTest::newRow("newer, with a line break and a checksum")
-        << "/check?body=30200,%20abc%0A" << "3.2.0" << true;
-    QTest::newRow("same version, further fields") << "/check?body=30100,x" << "" << true;
-    QTest::newRow("older") << "/check?body=20905" << "" << true;
-    QTest::newRow("not a number") << "/check?body=abc" << "" << true;
-    QTest::newRow("empty") << "/check?body=" << "" << true;
-    QTest::newRow("server error") << "/check?status=500&body=30101" << "" << false;
-    QTest::newRow("not found") << "/check?status=404&body=30101" << "" << false;
-    QTest::newRow("connection closed") << "/close" << "" << false;
+    QTest::newRow("newer") << "/check?body=30101"
+                           << "3.1.1" << true;
+    QTest::newRow("newer, with a line break and a checksum") << "/check?body=30200,%20abc%0A"
+                                                             << "3.2.0" << true;
+    QTest::newRow("same version, further fields") << "/check?body=30100,x"
+                                                  << "" << true;
+    QTest::newRow("older") << "/check?body=20905"
+                           << "" << true;
+    QTest::newRow("not a number") << "/check?body=abc"
+                                  << "" << true;
+    QTest::newRow("empty") << "/check?body="
+                           << "" << true;
+    QTest::newRow("server error") << "/check?status=500&body=30101"
+                                  << "" << false;
+    QTest::newRow("not found") << "/check?status=404&body=30101"
+                               << "" << false;
+    QTest::newRow("connection closed") << "/close"
+                                       << "" << false;
 }
 
 void TestUpdater::check()
@@ -314,8 +323,8 @@ void TestUpdater::download()
         Global()->checkForUpdates();
         QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 10000);
     }
-    useDownload(m_server->url(request.replace(QStringLiteral("PORT"),
-                                             QString::number(m_server->port()))));
+    useDownload(
+        m_server->url(request.replace(QStringLiteral("PORT"), QString::number(m_server->port()))));
 
     QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
     QSignalSpy finished(Global(), &global::Object::updateFinished);
