@@ -69,7 +69,16 @@ Object::Object(QObject* parent) : QObject(parent)
     m_settings->endGroup();
 }
 
-Object::~Object() = default;
+Object::~Object()
+{
+    // The replies go with the network manager after this object's own members; their ends
+    // must not reach handlers that use those members.
+    for (QNetworkReply* reply : {m_checkReply.data(), m_downloadReply.data()}) {
+        if (reply) {
+            reply->disconnect(this);
+        }
+    }
+}
 
 Object* Object::instance()
 {

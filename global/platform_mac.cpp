@@ -36,9 +36,10 @@ const QString bundleName = QStringLiteral("Tamvir Quillaret.app");
 // /Applications when the program does not run from a bundle.
 QString bundleFolder(const QString& executableDir)
 {
-    const QDir bundle(executableDir + QStringLiteral("/../.."));
-    if (bundle.dirName() == bundleName) {
-        return QFileInfo(bundle.absolutePath() + QStringLiteral("/..")).canonicalFilePath();
+    const QFileInfo bundle(
+        QFileInfo(executableDir + QStringLiteral("/../..")).canonicalFilePath());
+    if (bundle.fileName() == bundleName) {
+        return bundle.absolutePath();
     }
     return QStringLiteral("/Applications");
 }
