@@ -1,79 +1,250 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
+import QtGraphicalEffects 1.0
 import Astro 1.0
 import UI 1.0
+import Geo 1.0
 import Global 1.0
+import "controls"
+import "panel"
+import "texts"
+import "calendar"
+import "settings"
+import "update"
+import "js/colors.js" as Colors
+import "js/util.js" as Util
 
-// A first main window: proves the window, its scaling, the staged fonts and the singletons.
+// The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
-    id: root
+    id: window
 
     readonly property real ppp: UI.ppp
-    property var entry: null
+    property Item modalWindow: null
+    // The calendar day last copied from the panel to the calendar (see the coupling below).
+    property var panelDay: null
 
-    color: "#151923"
+    function setModalWindow(item, rect) {
+        modalWindow = item;
+        if (rect) {
+            // Clamped: a drop-down reaching past the window would give negative strips.
+            var left = Math.max(0, rect.x - UI.x);
+            var top = Math.max(0, rect.y - UI.y);
+            overlayLeft.width = Math.min(window.width, left);
+            overlayTop.height = Math.min(window.height, top);
+            overlayRight.width = Math.max(0, window.width - (rect.x - UI.x + rect.width));
+            overlayBottom.height = Math.max(0, window.height - (rect.y - UI.y + rect.height));
+        }
+        enableModalOverlay(true);
+    }
 
-    FontLoader { id: sans; source: resourcePath + "fonts/pt-sans.ttf" }
-    FontLoader { id: sansBold; source: resourcePath + "fonts/pt-sans-bold.ttf" }
-    FontLoader { id: icons; source: resourcePath + "fonts/fontawesome-webfont.ttf" }
+    function enableModalOverlay(value) {
+        var strips = [overlayLeft, overlayTop, overlayRight, overlayBottom];
+        for (var i = 0; i < strips.length; ++i)
+            strips[i].enabled = value;
+        if (!value) {
+            overlayLeft.width = 0;
+            overlayRight.width = 0;
+            overlayTop.height = 0;
+            overlayBottom.height = 0;
+        }
+    }
+
+    function closeModalWindow() {
+        enableModalOverlay(false);
+        var item = modalWindow;
+        modalWindow = null;
+        if (item)
+            item.hide();
+    }
+
+    function showPage(index) {
+        pageSwitcher.select(index);
+    }
+
+    color: Colors.Background.DarkMetal
+
+    FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
+    FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
+    FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
 
     Calculation {
         id: calculation
         body: "moon"
-        onEphemerisCalculated: root.entry = ephe
-    }
-
-    Column {
-        anchors.centerIn: parent
-        spacing: 10 * root.ppp
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#e9dcae"
-            font.family: icons.name
-            font.pixelSize: UI.fontSize(72 * root.ppp)
-            text: "\uf186" // moon-o
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#f1f3f8"
-            font.family: sansBold.name
-            font.bold: true
-            font.pixelSize: UI.fontSize(44 * root.ppp)
-            text: Global.product
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#9ba4b8"
-            font.family: sans.name
-            font.pixelSize: UI.fontSize(17 * root.ppp)
-            text: qsTr("Version %1").arg(Global.version)
-        }
-        Item { width: 1; height: 14 * root.ppp }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#c9cfdc"
-            font.family: sans.name
-            font.pixelSize: UI.fontSize(17 * root.ppp)
-            text: root.entry === null
-                  ? qsTr("Computing the Moon…")
-                  : qsTr("Lunar day %1  ·  %2 % illuminated  ·  %3 into the sign")
-                    .arg(root.entry.lunarDay)
-                    .arg(Math.round(root.entry.illumination * 100))
-                    .arg(UI.formatDegrees(root.entry.zodiacDegrees))
+        observerVector: Geo.location.vector
+        onObserverVectorChanged: {
+            calendarModel.refresh();
+            moonPanel.refresh();
         }
     }
 
-    Text {
+    CalendarModel {
+        id: calendarModel
+        calculation: calculation
+        selectedDate: Util.dayAtNoon(new Date())
+        activeMonth: Util.dayAtNoon(new Date())
+        onSelectedDateChanged: {
+            // The panel moves to the chosen day and keeps its clock time.
+            var d = selectedDate;
+            var t = moonPanel.dateTime;
+            if (!d || !t || Util.sameDay(d, t))
+                return;
+            moonPanel.dateTime = new Date(d.getFullYear(), d.getMonth(), d.getDate(),
+                                          t.getHours(), t.getMinutes(), 0, 0);
+        }
+    }
+
+    SearchModel {
+        id: calendarSearchModel
+        calculation: calculation
+    }
+
+    DropShadow {
+        anchors.fill: layout
+        source: layout
+        radius: 12.0 * UI.ppp
+        samples: 16
+        color: "#80000000"
+    }
+
+    Item {
+        id: layout
+        anchors.fill: parent
+        anchors.margins: Math.round(20 * UI.ppp)
+
+        LunarPanel {
+            id: moonPanel
+            width: 294 * UI.ppp
+            height: parent.height
+            calculation: calculation
+            // Only a new calendar day moves the calendar: "Now" ticks every minute and must
+            // not pull a user who browses another month back to today.
+            onDateTimeChanged: {
+                if (Util.sameDay(dateTime, window.panelDay))
+                    return;
+                window.panelDay = dateTime;
+                var day = Util.dayAtNoon(dateTime);
+                calendarModel.selectedDate = day;
+                calendarModel.activeMonth = day;
+            }
+        }
+
+        Rectangle {
+            id: pageArea
+            anchors.left: moonPanel.right
+            anchors.leftMargin: 20 * UI.ppp
+            anchors.right: parent.right
+            height: parent.height
+            color: Colors.Background.LightSilver
+
+            // The pages, each created when first shown and kept afterwards.
+            Item {
+                id: pages
+                property int currentIndex: pageSwitcher.selectedIndex
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: pageSwitcher.left
+                onCurrentIndexChanged: pageFade.restart()
+
+                NumberAnimation {
+                    id: pageFade
+                    target: pages
+                    property: "opacity"
+                    from: 0.0
+                    to: 1.0
+                    duration: 200
+                    easing.type: Easing.InOutQuad
+                }
+
+                Loader {
+                    id: textsPage
+                    anchors.fill: parent
+                    visible: pages.currentIndex === 0
+                    active: visible || status !== Loader.Null
+                    sourceComponent: TextsPage { entry: moonPanel.entry }
+                }
+                Loader {
+                    id: calendarPage
+                    anchors.fill: parent
+                    visible: pages.currentIndex === 1
+                    active: visible || status !== Loader.Null
+                    sourceComponent: CalendarPage {
+                        model: calendarModel
+                        searchModel: calendarSearchModel
+                        onDateTimeSelected: moonPanel.dateTime = value
+                    }
+                }
+                Loader {
+                    id: settingsPage
+                    anchors.fill: parent
+                    visible: pages.currentIndex === 2
+                    active: visible || status !== Loader.Null
+                    sourceComponent: SettingsPage {}
+                }
+            }
+
+            PageSwitcher {
+                id: pageSwitcher
+                anchors.right: parent.right
+                width: 50 * UI.ppp
+                height: parent.height
+            }
+        }
+    }
+
+    // The modal overlay: while a drop-down is open, a press anywhere else closes it and
+    // reaches nothing below.
+    MouseArea {
+        id: overlayLeft
+        enabled: false
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 0
+        onPressed: window.closeModalWindow()
+    }
+    MouseArea {
+        id: overlayTop
+        enabled: false
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 0
+        onPressed: window.closeModalWindow()
+    }
+    MouseArea {
+        id: overlayRight
+        enabled: false
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 0
+        onPressed: window.closeModalWindow()
+    }
+    MouseArea {
+        id: overlayBottom
+        enabled: false
+        anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 12 * root.ppp
-        color: "#5d6579"
-        font.family: sans.name
-        font.pixelSize: UI.fontSize(13 * root.ppp)
-        text: qsTr("Scale %1  ·  %2 px per point").arg(UI.scaleOptions[UI.scaleIndex])
-              .arg(root.ppp.toFixed(2))
+        height: 0
+        onPressed: window.closeModalWindow()
     }
 
-    Component.onCompleted: calculation.fullEphemeris(UI.localTime())
+    UpdateDialog {
+        id: updateDialog
+        anchors.fill: parent
+        z: 1000
+    }
+
+    function reportWindow() {
+        UI.testReport("window", { ppp: UI.ppp, width: width, height: height });
+    }
+
+    Connections {
+        target: UI
+        function onPppChanged() { window.reportWindow(); }
+    }
+
+    Component.onCompleted: reportWindow()
 }

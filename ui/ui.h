@@ -77,6 +77,9 @@ public:
     Q_INVOKABLE bool equalNoCase(const QString& a, const QString& b) const;
     Q_INVOKABLE QString getClipboardText() const;
     Q_INVOKABLE int fontSize(int size) const;
+    // Test seam for window walks: with QUILLARET_TEST_REPORT naming a file, appends one JSON
+    // line {"key": key, "value": value} to it; otherwise does nothing.
+    Q_INVOKABLE void testReport(const QString& key, const QVariant& value) const;
 
 signals:
     void scaleChanged(double scale);

@@ -3,7 +3,11 @@
 #include "ui/ui.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QQuickItem>
 
@@ -71,4 +75,23 @@ int UI::fontSize(int size) const
     // One ppp smaller than asked, in pixels.
     const double q = ppp();
     return static_cast<int>((size / q - 1.0) * q);
+}
+
+void UI::testReport(const QString& key, const QVariant& value) const
+{
+    static const QString path = qEnvironmentVariable("QUILLARET_TEST_REPORT");
+    if (path.isEmpty()) {
+        return;
+    }
+    QJsonObject line;
+    line.insert(QStringLiteral("key"), key);
+    // A JavaScript object arrives wrapped; unwrap it into maps and lists.
+    const QVariant plain = value.userType() == qMetaTypeId<QJSValue>()
+                               ? value.value<QJSValue>().toVariant()
+                               : value;
+    line.insert(QStringLiteral("value"), QJsonValue::fromVariant(plain));
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
 }

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+import QtQuick 2.6
+
+// Placeholder until the texts page is built.
+Item {
+    id: root
+    property var entry: null
+}
