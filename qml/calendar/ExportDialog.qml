@@ -45,6 +45,17 @@ Item {
             toInput.text = Util.formatDate(Util.addDays(Util.addMonths(first, 1), -1));
         }
         visible = true;
+        reportPoint("exportDialog", chooseButton, { month: dayText(month) });
+    }
+
+    // Test seam: where item's centre is, in points from the window's top left, with extra
+    // values; a window walk clicks there.
+    function reportPoint(key, item, extra) {
+        var p = item.mapToItem(null, item.width / 2, item.height / 2);
+        var value = extra || {};
+        value.x = p.x / UI.ppp;
+        value.y = p.y / UI.ppp;
+        UI.testReport(key, value);
     }
 
     function close() {
@@ -102,7 +113,7 @@ Item {
         onFinished: {
             root.errorText = ok ? "" : error;
             root.statusText = ok ? qsTr("Saved to %1").arg(path) : "";
-            UI.testReport("calendarExport", { ok: ok, path: path, error: error });
+            UI.testReport("calendarExport", { ok: ok, path: path, error: error, month: root.dayText(root.month) });
             if (ok)
                 root.exported(path);
         }
@@ -298,7 +309,7 @@ Item {
             Row {
                 spacing: 10 * UI.ppp
                 ButtonBlack {
-                    objectName: "exportChooseFile"
+                    id: chooseButton
                     text: qsTr("Export\u2026")
                     enabled: !root.busy && root.kinds !== 0
                     onClicked: fileDialog.open()
