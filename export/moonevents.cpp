@@ -15,6 +15,10 @@ constexpr qint64 Day = 86400;
 // A void-of-course period never outlasts the Moon's stay in one sign (under three days).
 constexpr int LongestVoidDays = 3;
 constexpr int MaxYears = 10;
+// The library's built-in theory ends early in 3003 and then fails on every call; the searches
+// reach a few weeks past the range's end, so the last exportable day stays well before that.
+const QDate FirstDay(1, 1, 1);
+const QDate LastDay(2999, 12, 31);
 
 const char* const ZodiacNames[] = {"Aries", "Taurus",      "Gemini",    "Cancer",
                                    "Leo",   "Virgo",       "Libra",     "Scorpio",
@@ -177,6 +181,11 @@ QString rangeProblem(const QDate& from, const QDate& to)
     if (to < from) {
         return QStringLiteral("The range ends (%1) before it begins (%2).")
             .arg(to.toString(Qt::ISODate), from.toString(Qt::ISODate));
+    }
+    if (from < FirstDay || LastDay < to) {
+        return QStringLiteral("Moon events can be exported for the years %1 to %2 only.")
+            .arg(FirstDay.year())
+            .arg(LastDay.year());
     }
     // Ten years to the day, both ends included: 2027-01-01 to 2036-12-31 is the longest.
     if (!(to < from.addYears(MaxYears))) {

@@ -177,6 +177,14 @@ def case_overlap():
                 out[e["uid"]] = (e["start"], e["end"], e["summary"])
         return out
 
+    # A phase's minute must not depend on where the range begins: ranges starting on each of
+    # twelve days all give the same phases after the last of those days.
+    seen = set()
+    for day in range(1, 13):
+        _, _, events = export(f"2027-01-{day:02}", "2027-03-31", city, "phases")
+        seen.add(frozenset((e["uid"], e["start"]) for e in events if e["start"] >= datetime.datetime(2027, 1, 13, tzinfo=UTC)))
+    check(len(seen) == 1, "phase instants change with the range's first day")
+
     shared_a, shared_b = inside(a), inside(b)
     check(len(shared_a) > 40, f"only {len(shared_a)} events in the overlap")
     check(shared_a == shared_b,
@@ -216,6 +224,7 @@ def case_usage():
         ["--from", "2027-13-01", "--to", "2027-12-31"],
         ["--from", "2027-02-01", "--to", "2027-01-31"],
         ["--from", "2027-01-01", "--to", "2037-01-01"],
+        ["--from", "3000-01-01", "--to", "3000-01-31"],
         ["--from", "2027-01-01", "--to", "2027-01-31", "--events", "phases,eclipses"],
         ["--from", "2027-01-01", "--to", "2027-01-31", "--events", ""],
         ["--from", "2027-01-01", "--to", "2027-01-31", "--city", "Qwxzville"],

@@ -140,6 +140,8 @@ void TestIcsWriter::range_data()
     QTest::newRow("ten years to the day") << QDate(2027, 1, 1) << QDate(2036, 12, 31) << true;
     QTest::newRow("one day over ten years") << QDate(2027, 1, 1) << QDate(2037, 1, 1) << false;
     QTest::newRow("29 February start") << QDate(2028, 2, 29) << QDate(2038, 2, 27) << true;
+    QTest::newRow("last computable years") << QDate(2990, 1, 1) << QDate(2999, 12, 31) << true;
+    QTest::newRow("past the ephemeris") << QDate(2999, 12, 1) << QDate(3000, 1, 1) << false;
     QTest::newRow("backwards") << QDate(2027, 2, 1) << QDate(2027, 1, 31) << false;
     QTest::newRow("invalid") << QDate() << QDate(2027, 1, 31) << false;
 }
