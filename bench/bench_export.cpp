@@ -50,7 +50,8 @@ Result run(astro::Calculation& calculation, const QDate& from, const QDate& to,
     for (Result& r : rounds) {
         once(r);
     }
-    std::sort(rounds.begin(), rounds.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Result& a, const Result& b) { return a.ms < b.ms; });
     return rounds[rounds.size() / 2];
 }
 

@@ -33,8 +33,9 @@ QString placeName(const geo::Location& location)
     if (location.name().isEmpty()) {
         return QString();
     }
-    return location.country().isEmpty() ? location.name()
-                                         : location.name() + QStringLiteral(", ") + location.country();
+    return location.country().isEmpty()
+               ? location.name()
+               : location.name() + QStringLiteral(", ") + location.country();
 }
 
 } // namespace
@@ -56,9 +57,10 @@ int icsCommand(const QStringList& arguments)
          QStringLiteral("Kinds of events, comma-separated: phases, void, ingress, days\n"
                         "(default phases,void,ingress)."),
          QStringLiteral("LIST")});
-    parser.addOption({QStringLiteral("output"),
-                      QStringLiteral("File to write (replaced atomically); default standard output."),
-                      QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("output"),
+         QStringLiteral("File to write (replaced atomically); default standard output."),
+         QStringLiteral("FILE")});
     addObserverOptions(parser);
     parseOrFail(parser, arguments);
 

@@ -14,24 +14,36 @@ namespace {
 QString phaseName(MoonEvent::Type type)
 {
     switch (type) {
-    case MoonEvent::NewMoon: return QStringLiteral("New Moon");
-    case MoonEvent::FirstQuarter: return QStringLiteral("First Quarter");
-    case MoonEvent::FullMoon: return QStringLiteral("Full Moon");
-    case MoonEvent::ThirdQuarter: return QStringLiteral("Third Quarter");
-    default: return QString();
+    case MoonEvent::NewMoon:
+        return QStringLiteral("New Moon");
+    case MoonEvent::FirstQuarter:
+        return QStringLiteral("First Quarter");
+    case MoonEvent::FullMoon:
+        return QStringLiteral("Full Moon");
+    case MoonEvent::ThirdQuarter:
+        return QStringLiteral("Third Quarter");
+    default:
+        return QString();
     }
 }
 
 QString kindKey(MoonEvent::Type type)
 {
     switch (type) {
-    case MoonEvent::NewMoon: return QStringLiteral("new-moon");
-    case MoonEvent::FirstQuarter: return QStringLiteral("first-quarter");
-    case MoonEvent::FullMoon: return QStringLiteral("full-moon");
-    case MoonEvent::ThirdQuarter: return QStringLiteral("third-quarter");
-    case MoonEvent::VoidOfCourse: return QStringLiteral("void");
-    case MoonEvent::Ingress: return QStringLiteral("ingress");
-    case MoonEvent::Day: return QStringLiteral("day");
+    case MoonEvent::NewMoon:
+        return QStringLiteral("new-moon");
+    case MoonEvent::FirstQuarter:
+        return QStringLiteral("first-quarter");
+    case MoonEvent::FullMoon:
+        return QStringLiteral("full-moon");
+    case MoonEvent::ThirdQuarter:
+        return QStringLiteral("third-quarter");
+    case MoonEvent::VoidOfCourse:
+        return QStringLiteral("void");
+    case MoonEvent::Ingress:
+        return QStringLiteral("ingress");
+    case MoonEvent::Day:
+        return QStringLiteral("day");
     }
     return QString();
 }
@@ -50,7 +62,8 @@ QString placeText(const Place& place)
 {
     const QString where = coordinate(place.latitude, 'N', 'S') + QLatin1Char(' ') +
                           coordinate(place.longitude, 'E', 'W');
-    return place.name.isEmpty() ? where : place.name + QStringLiteral(" (") + where + QLatin1Char(')');
+    return place.name.isEmpty() ? where
+                                : place.name + QStringLiteral(" (") + where + QLatin1Char(')');
 }
 
 } // namespace
@@ -76,8 +89,10 @@ QString eventSummary(const MoonEvent& event)
     case MoonEvent::FullMoon:
     case MoonEvent::ThirdQuarter:
         return phaseName(event.type) + QStringLiteral(" in ") + sign(event.zodiac);
-    case MoonEvent::VoidOfCourse: return QStringLiteral("Moon void of course");
-    case MoonEvent::Ingress: return QStringLiteral("Moon enters ") + sign(event.zodiac);
+    case MoonEvent::VoidOfCourse:
+        return QStringLiteral("Moon void of course");
+    case MoonEvent::Ingress:
+        return QStringLiteral("Moon enters ") + sign(event.zodiac);
     case MoonEvent::Day: {
         QString text = QStringLiteral("Lunar day %1").arg(event.lunarDay);
         if (event.secondLunarDay != event.lunarDay) {
@@ -102,13 +117,16 @@ QString eventDescription(const MoonEvent& event, const Place& place)
                    .arg(sign(event.zodiac), sign(event.secondZodiac));
         break;
     case MoonEvent::Day:
-        text = QStringLiteral("At 00:00: lunar day %1, Moon in %2.\nAt 23:59: lunar day %3, Moon in %4.")
+        text = QStringLiteral(
+                   "At 00:00: lunar day %1, Moon in %2.\nAt 23:59: lunar day %3, Moon in %4.")
                    .arg(event.lunarDay)
                    .arg(sign(event.zodiac))
                    .arg(event.secondLunarDay)
                    .arg(sign(event.secondZodiac));
         break;
-    default: text = eventSummary(event) + QLatin1Char('.'); break;
+    default:
+        text = eventSummary(event) + QLatin1Char('.');
+        break;
     }
     return text + QStringLiteral("\nFor ") + placeText(place) + QLatin1Char('.');
 }
@@ -118,8 +136,8 @@ QByteArray writeCalendar(const QVector<MoonEvent>& events, const Place& place,
 {
     IcsWriter out;
     out.beginCalendar(QStringLiteral("-//Tamvir//Quillaret " QUILLARET_EXPORT_VERSION "//EN"),
-                      QStringLiteral("Moon \u2013 ") + (place.name.isEmpty() ? placeText(place)
-                                                                             : place.name));
+                      QStringLiteral("Moon \u2013 ") +
+                          (place.name.isEmpty() ? placeText(place) : place.name));
     const QString geo = QString::number(place.latitude, 'f', 6) + QLatin1Char(';') +
                         QString::number(place.longitude, 'f', 6);
     for (const MoonEvent& event : events) {

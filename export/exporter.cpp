@@ -98,8 +98,7 @@ bool Exporter::exportRange(const QUrl& file, const QString& fromText, const QStr
         if (m_stop.load()) {
             return; // quitting: a half list must not replace the user's file
         }
-        const QByteArray data =
-            writeCalendar(events, place, QDateTime::currentDateTimeUtc());
+        const QByteArray data = writeCalendar(events, place, QDateTime::currentDateTimeUtc());
         QString message;
         const bool ok = saveCalendarFile(path, data, message);
         QMetaObject::invokeMethod(

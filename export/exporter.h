@@ -25,7 +25,13 @@ class Exporter : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
-    enum Kind { Phases = 0x1, Void = 0x2, Ingress = 0x4, Days = 0x8 };
+    enum Kind
+    {
+        Phases = 0x1,
+        Void = 0x2,
+        Ingress = 0x4,
+        Days = 0x8
+    };
     Q_ENUM(Kind)
 
     explicit Exporter(QObject* parent = nullptr);

@@ -62,17 +62,27 @@ QString IcsWriter::escapeText(const QString& text)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case ';': out += QStringLiteral("\\;"); break;
-        case ',': out += QStringLiteral("\\,"); break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case ';':
+            out += QStringLiteral("\\;");
+            break;
+        case ',':
+            out += QStringLiteral("\\,");
+            break;
         case '\r':
             if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
                 ++i; // CRLF is one break
             }
             out += QStringLiteral("\\n");
             break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += c; break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += c;
+            break;
         default:
             if (c.unicode() >= 0x20 && c.unicode() != 0x7f) {
                 out += c;

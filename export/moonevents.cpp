@@ -20,8 +20,8 @@ constexpr int MaxYears = 10;
 const QDate FirstDay(1, 1, 1);
 const QDate LastDay(2999, 12, 31);
 
-const char* const ZodiacNames[] = {"Aries", "Taurus",      "Gemini",    "Cancer",
-                                   "Leo",   "Virgo",       "Libra",     "Scorpio",
+const char* const ZodiacNames[] = {"Aries",       "Taurus",    "Gemini",   "Cancer",
+                                   "Leo",         "Virgo",     "Libra",    "Scorpio",
                                    "Sagittarius", "Capricorn", "Aquarius", "Pisces"};
 
 void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
@@ -42,7 +42,8 @@ void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
     for (const Phase& phase : phases) {
         QDateTime cursor = rangeStart.addSecs(-Day);
         while (!cancel.load() && !calculation.isStopping()) {
-            const QDateTime approximate = calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
+            const QDateTime approximate =
+                calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
             if (!approximate.isValid() || last < approximate) {
                 break;
             }

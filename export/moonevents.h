@@ -15,7 +15,8 @@ class Calculation;
 
 namespace ical {
 
-enum class EventKind {
+enum class EventKind
+{
     Phases = 0x1,  // new moon, first quarter, full moon, third quarter
     Void = 0x2,    // void-of-course periods
     Ingress = 0x4, // the Moon entering a sign
@@ -32,14 +33,23 @@ bool parseKinds(const QString& text, EventKinds& kinds);
 // One calendar event, in the engine's instants (local date-times, whole minutes).
 struct MoonEvent
 {
-    enum Type { NewMoon, FirstQuarter, FullMoon, ThirdQuarter, VoidOfCourse, Ingress, Day };
+    enum Type
+    {
+        NewMoon,
+        FirstQuarter,
+        FullMoon,
+        ThirdQuarter,
+        VoidOfCourse,
+        Ingress,
+        Day
+    };
     Type type = NewMoon;
     QDateTime start;
-    QDateTime end; // void of course only
-    QDate day;     // daily events only
-    int zodiac = -1;       // the sign at a phase, the sign entered (void, ingress), first sign (day)
-    int secondZodiac = -1; // day: the sign at 23:59
-    int lunarDay = 0;      // day: at 00:00
+    QDateTime end;   // void of course only
+    QDate day;       // daily events only
+    int zodiac = -1; // the sign at a phase, the sign entered (void, ingress), first sign (day)
+    int secondZodiac = -1;  // day: the sign at 23:59
+    int lunarDay = 0;       // day: at 00:00
     int secondLunarDay = 0; // day: at 23:59
 };
 

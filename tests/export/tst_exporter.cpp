@@ -43,13 +43,19 @@ void TestExporter::refused_data()
     QTest::addColumn<int>("kinds");
     QTest::addColumn<QString>("message");
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/never-written.ics"));
-    QTest::newRow("no file") << QUrl() << "2027-01-01" << "2027-01-31" << 1 << "Choose a file";
+    QTest::newRow("no file") << QUrl() << "2027-01-01"
+                             << "2027-01-31" << 1 << "Choose a file";
     QTest::newRow("remote file") << QUrl(QStringLiteral("https://example.org/x.ics"))
-                                 << "2027-01-01" << "2027-01-31" << 1 << "Choose a file";
-    QTest::newRow("bad date") << file << "2027-02-30" << "2027-03-31" << 1 << "two valid dates";
-    QTest::newRow("backwards") << file << "2027-03-01" << "2027-02-01" << 1 << "before it begins";
-    QTest::newRow("eleven years") << file << "2027-01-01" << "2037-12-31" << 1 << "longer than 10 years";
-    QTest::newRow("no kinds") << file << "2027-01-01" << "2027-01-31" << 0 << "Tick at least one";
+                                 << "2027-01-01"
+                                 << "2027-01-31" << 1 << "Choose a file";
+    QTest::newRow("bad date") << file << "2027-02-30"
+                              << "2027-03-31" << 1 << "two valid dates";
+    QTest::newRow("backwards") << file << "2027-03-01"
+                               << "2027-02-01" << 1 << "before it begins";
+    QTest::newRow("eleven years") << file << "2027-01-01"
+                                  << "2037-12-31" << 1 << "longer than 10 years";
+    QTest::newRow("no kinds") << file << "2027-01-01"
+                              << "2027-01-31" << 0 << "Tick at least one";
 }
 
 void TestExporter::refused()
@@ -113,7 +119,8 @@ void TestExporter::failedWriteKeepsOldFile()
                                  QStringLiteral("2027-01-02"), ical::Exporter::Phases));
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QVERIFY2(exporter.error().startsWith(QStringLiteral("Cannot write")), qPrintable(exporter.error()));
+    QVERIFY2(exporter.error().startsWith(QStringLiteral("Cannot write")),
+             qPrintable(exporter.error()));
     QVERIFY(QFileInfo(path).isDir());
 }
 
@@ -124,7 +131,8 @@ void TestExporter::destroyedWhileRunning()
         ical::Exporter exporter;
         exporter.setCalculation(&m_calculation);
         QVERIFY(exporter.exportRange(QUrl::fromLocalFile(path), QStringLiteral("2027-01-01"),
-                                     QStringLiteral("2036-12-31"), ical::Exporter::Days | ical::Exporter::Void));
+                                     QStringLiteral("2036-12-31"),
+                                     ical::Exporter::Days | ical::Exporter::Void));
         QTest::qWait(50);
     }
     // The destructor stopped the work; a cut-short list never reaches the disk.

@@ -25,16 +25,27 @@ void TestIcsWriter::escapeText_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Full Moon" << "Full Moon";
-    QTest::newRow("comma") << "Zürich, Switzerland" << "Zürich\\, Switzerland";
-    QTest::newRow("semicolon") << "a;b" << "a\\;b";
-    QTest::newRow("backslash first") << "C:\\moon, 1" << "C:\\\\moon\\, 1";
-    QTest::newRow("line feed") << "one\ntwo" << "one\\ntwo";
-    QTest::newRow("CRLF is one break") << "one\r\ntwo" << "one\\ntwo";
-    QTest::newRow("lone CR") << "one\rtwo" << "one\\ntwo";
-    QTest::newRow("tab kept") << "a\tb" << "a\tb";
-    QTest::newRow("controls dropped") << QString::fromUtf8("a\x01\x1f\x7f" "b") << "ab";
-    QTest::newRow("colon and quote kept") << "12:00 \"x\"" << "12:00 \"x\"";
+    QTest::newRow("plain") << "Full Moon"
+                           << "Full Moon";
+    QTest::newRow("comma") << "Zürich, Switzerland"
+                           << "Zürich\\, Switzerland";
+    QTest::newRow("semicolon") << "a;b"
+                               << "a\\;b";
+    QTest::newRow("backslash first") << "C:\\moon, 1"
+                                     << "C:\\\\moon\\, 1";
+    QTest::newRow("line feed") << "one\ntwo"
+                               << "one\\ntwo";
+    QTest::newRow("CRLF is one break") << "one\r\ntwo"
+                                       << "one\\ntwo";
+    QTest::newRow("lone CR") << "one\rtwo"
+                             << "one\\ntwo";
+    QTest::newRow("tab kept") << "a\tb"
+                              << "a\tb";
+    QTest::newRow("controls dropped") << QString::fromUtf8("a\x01\x1f\x7f"
+                                                           "b")
+                                      << "ab";
+    QTest::newRow("colon and quote kept") << "12:00 \"x\""
+                                          << "12:00 \"x\"";
 }
 
 void TestIcsWriter::escapeText()
@@ -69,9 +80,8 @@ void TestIcsWriter::fold_data()
         << QByteArray(73, 'a') + QByteArray("\xe2\x99\x89")
         << QByteArrayList{QByteArray(73, 'a'), " \xe2\x99\x89"};
     // A four-octet emoji (U+1F315) astride the edge.
-    QTest::newRow("4-octet char")
-        << QByteArray(72, 'a') + QByteArray("\xf0\x9f\x8c\x95") + "z"
-        << QByteArrayList{QByteArray(72, 'a'), " \xf0\x9f\x8c\x95z"};
+    QTest::newRow("4-octet char") << QByteArray(72, 'a') + QByteArray("\xf0\x9f\x8c\x95") + "z"
+                                  << QByteArrayList{QByteArray(72, 'a'), " \xf0\x9f\x8c\x95z"};
 }
 
 void TestIcsWriter::fold()
@@ -99,11 +109,13 @@ void TestIcsWriter::stamps()
     QCOMPARE(ical::IcsWriter::dateStamp(QDate(2027, 1, 5)), QStringLiteral("20270105"));
 
     ical::IcsWriter writer;
-    writer.beginCalendar(QStringLiteral("-//Tamvir//Quillaret 3//EN"), QStringLiteral("Moon, here"));
+    writer.beginCalendar(QStringLiteral("-//Tamvir//Quillaret 3//EN"),
+                         QStringLiteral("Moon, here"));
     writer.endCalendar();
-    QCOMPARE(writer.data(), QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tamvir//Quillaret 3//EN\r\n"
-                                       "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"
-                                       "X-WR-CALNAME:Moon\\, here\r\nEND:VCALENDAR\r\n"));
+    QCOMPARE(writer.data(),
+             QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tamvir//Quillaret 3//EN\r\n"
+                        "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"
+                        "X-WR-CALNAME:Moon\\, here\r\nEND:VCALENDAR\r\n"));
 }
 
 void TestIcsWriter::kinds_data()
