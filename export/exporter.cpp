@@ -11,6 +11,12 @@
 
 namespace ical {
 
+static_assert(int(Exporter::Phases) == int(EventKind::Phases) &&
+                  int(Exporter::Void) == int(EventKind::Void) &&
+                  int(Exporter::Ingress) == int(EventKind::Ingress) &&
+                  int(Exporter::Days) == int(EventKind::Days),
+              "QML's kind numbers are the exporter's flags");
+
 Exporter::Exporter(QObject* parent) : QObject(parent)
 {
     if (auto* app = QCoreApplication::instance()) {
