@@ -2,6 +2,7 @@
 #include "app/astro.h"
 #include "astro/primitives.h"
 #include "geo/object.h"
+#include "global/logging.h"
 #include "global/object.h"
 #include "global/runguard.h"
 #include "text/loader.h"
@@ -25,7 +26,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
 
     auto app = std::make_unique<QApplication>(argc, argv);
-    qDebug().noquote()
+    qCDebug(lcGlobal).noquote()
         << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
 
     // Queued work nobody will see must not keep the process (and its lock) alive.

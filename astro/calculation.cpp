@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/calculation.h"
 
+#include "astro/logging.h"
 #include "astro/primitives.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ void Calculation::setBody(const QString& name)
             }
         }
         if (index < 0) {
-            qDebug().noquote() << QStringLiteral("invalid body '%1'").arg(name);
+            qCWarning(lcAstro).noquote() << QStringLiteral("invalid body '%1'").arg(name);
             return;
         }
         m_bodyIndex = index;

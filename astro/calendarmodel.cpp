@@ -8,6 +8,16 @@
 
 namespace astro {
 
+namespace {
+
+// Noon exists on every day in every zone, and stays on its day whatever the offset.
+QDateTime localNoon(const QDate& date)
+{
+    return QDateTime(date, QTime(12, 0), Qt::LocalTime);
+}
+
+} // namespace
+
 CalendarModel::CalendarModel(QObject* parent)
     : QObject(parent), m_selectedDate(QDate::currentDate()), m_activeMonth(QDate::currentDate())
 {
@@ -51,11 +61,35 @@ void CalendarModel::setCalculation(Calculation* calculation)
 
 void CalendarModel::setSelectedDate(const QDate& date)
 {
-    if (m_selectedDate == date) {
+    if (!date.isValid() || m_selectedDate == date) {
         return;
     }
     m_selectedDate = date;
-    emit selectedDateChanged(date);
+    emit selectedDateChanged(localNoon(date));
+}
+
+QDateTime CalendarModel::selectedDateTime() const
+{
+    return localNoon(m_selectedDate);
+}
+
+void CalendarModel::setSelectedDateTime(const QDateTime& time)
+{
+    if (time.isValid()) {
+        setSelectedDate(time.toLocalTime().date());
+    }
+}
+
+QDateTime CalendarModel::activeMonthDateTime() const
+{
+    return localNoon(activeMonth());
+}
+
+void CalendarModel::setActiveMonthDateTime(const QDateTime& time)
+{
+    if (time.isValid()) {
+        setActiveMonth(time.toLocalTime().date());
+    }
 }
 
 QDate CalendarModel::activeMonth() const
@@ -74,7 +108,7 @@ void CalendarModel::setActiveMonth(const QDate& date)
         }
         m_activeMonth = first;
     }
-    emit activeMonthChanged(first);
+    emit activeMonthChanged(localNoon(first));
     updateEntries();
 }
 

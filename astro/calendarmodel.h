@@ -5,6 +5,7 @@
 #include "common/tasktracker.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <mutex>
 #include <QObject>
 #include <QPointer>
@@ -48,8 +49,12 @@ class CalendarModel : public QObject
     Q_OBJECT
     Q_PROPERTY(astro::Calculation* calculation READ calculation WRITE setCalculation NOTIFY
                    calculationChanged)
-    Q_PROPERTY(QDate selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
-    Q_PROPERTY(QDate activeMonth READ activeMonth WRITE setActiveMonth NOTIFY activeMonthChanged)
+    // Qt hands a QDate to QML as midnight UTC, which reads as the day before west of UTC:
+    // QML sees the day at local noon instead and gives back any time of the day it means.
+    Q_PROPERTY(QDateTime selectedDate READ selectedDateTime WRITE setSelectedDateTime NOTIFY
+                   selectedDateChanged)
+    Q_PROPERTY(QDateTime activeMonth READ activeMonthDateTime WRITE setActiveMonthDateTime NOTIFY
+                   activeMonthChanged)
     Q_PROPERTY(qlonglong entriesVersion READ entriesVersion NOTIFY entriesVersionChanged)
 public:
     static constexpr int Cells = 42;
@@ -61,8 +66,14 @@ public:
     void setCalculation(Calculation* calculation);
     QDate selectedDate() const { return m_selectedDate; }
     void setSelectedDate(const QDate& date);
+    // The first of the month.
     QDate activeMonth() const;
     void setActiveMonth(const QDate& date);
+    // The same days as local noon; an invalid value is ignored.
+    QDateTime selectedDateTime() const;
+    void setSelectedDateTime(const QDateTime& time);
+    QDateTime activeMonthDateTime() const;
+    void setActiveMonthDateTime(const QDateTime& time);
     qlonglong entriesVersion() const { return m_entriesVersion.load(); }
 
     CalendarEntry entry(int index) const;
@@ -74,8 +85,8 @@ public:
 
 signals:
     void calculationChanged(Calculation* calculation);
-    void selectedDateChanged(QDate selectedDate);
-    void activeMonthChanged(QDate activeMonth);
+    void selectedDateChanged(QDateTime selectedDate);
+    void activeMonthChanged(QDateTime activeMonth);
     void entriesVersionChanged(qlonglong entriesVersion);
     void entryChanged(int index, CalendarEntry entry);
     // A computation ran to its end, void-of-course periods included.

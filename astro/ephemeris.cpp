@@ -38,8 +38,9 @@ QDateTime Ephemeris::toMinute(const QDateTime& time)
     if (!time.isValid()) {
         return QDateTime();
     }
-    const QTime clock = time.time();
-    return time.addMSecs(-(qint64(clock.second()) * 1000 + clock.msec())).toLocalTime();
+    const QDateTime local = exactLocalTime(time);
+    const QTime clock = local.time();
+    return local.addMSecs(-(qint64(clock.second()) * 1000 + clock.msec()));
 }
 
 } // namespace astro

@@ -48,9 +48,10 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     record->setPrevMidDay(localTimeFromJulianDay(jd - 1.0));
     record->setNextMidDay(localTimeFromJulianDay(jd + 1.0));
 
-    // The day and the next, from a midnight that exists: some zones skip 00:00.
-    const QDateTime from = time.date().startOfDay();
-    const QDateTime to = time.date().addDays(2).startOfDay();
+    // The day and the next, from the first instant of each that exists: some zones skip
+    // 00:00, and a zone moving across the date line skips a whole day.
+    const QDateTime from = firstInstantFrom(time.date());
+    const QDateTime to = firstInstantFrom(time.date().addDays(2));
     QVector<QDateTime> ends;
     const std::atomic<bool> notCancelled{false};
     voidOfCourseEnds(from, to, ends, notCancelled);

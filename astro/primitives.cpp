@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/primitives.h"
 
+#include "astro/logging.h"
+
 #include <QDebug>
+#include <QTimeZone>
 
 #include <swephexp.h>
 
@@ -48,10 +51,23 @@ void ensureThread()
     }
 }
 
-// Qt 5 knows a zone's history only from 1970 on: before that it applies the zone's present
-// standard offset, so a summer instant of 1965 in New York would be an hour off. The C
-// library reads the whole history from the zone database; it takes those years.
-constexpr int QtZoneHistoryStart = 1970;
+// Qt 5 converts local times itself only between 1970 and 2037. Before, it applies the zone's
+// present standard offset (a summer instant of 1965 in New York would be an hour off); after,
+// the offset of the same date in 2037 (Berlin's last Sunday of March moves, Casablanca's
+// changes follow Ramadan). The C library reads the zone's whole history and its rule for the
+// future from the zone database; it takes every local date outside Qt's range.
+bool qtConvertsLocal(const QDate& date)
+{
+    // Qt fakes the conversion from 2037-12-30 on, within a day of its last 32-bit second.
+    return date.year() >= 1970 && date < QDate(2037, 12, 30);
+}
+
+// After Qt's range a local time is held in the system zone (below). Before it, a plain local
+// time whose conversions go through the C library: Qt's zones do not read the years before 1970.
+bool heldInZone(const QDate& date)
+{
+    return date >= QDate(2037, 12, 30);
+}
 
 // QDate has no year 0 (-1 is 1 BC); the library and the C library count 0 as 1 BC.
 int astronomicalYear(int year)
@@ -66,8 +82,7 @@ int calendarYear(int astronomical)
 
 QDateTime toUtc(const QDateTime& time)
 {
-    if (time.isValid() && time.timeSpec() == Qt::LocalTime &&
-        time.date().year() < QtZoneHistoryStart) {
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime && !qtConvertsLocal(time.date())) {
         const QDate date = time.date();
         const QTime clock = time.time();
         std::tm fields{};
@@ -87,18 +102,33 @@ QDateTime toUtc(const QDateTime& time)
     return time.toUTC();
 }
 
+// The system zone's conversions read the zone database's rule for the future and know the
+// hours the clocks skip in those years, which Qt's plain local time does not.
+const QTimeZone& systemZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
 QDateTime toLocal(const QDateTime& utc)
 {
-    // 1970 starts within a day of the epoch in every zone.
+    // Qt's range ends within a day or two of these instants in every zone.
+    constexpr qint64 QtFirst = 2 * 86400;
+    constexpr qint64 QtLast = 2145916799 - 3 * 86400;
     const qint64 seconds = utc.toSecsSinceEpoch();
-    if (seconds < 86400) {
+    if (seconds < QtFirst) {
         const std::time_t t = std::time_t(seconds);
         std::tm fields{};
         if (localtime_r(&t, &fields) != nullptr) {
             const QDate date(calendarYear(fields.tm_year + 1900), fields.tm_mon + 1, fields.tm_mday);
-            if (date.year() < QtZoneHistoryStart) {
+            if (!qtConvertsLocal(date)) {
                 return QDateTime(date, QTime(fields.tm_hour, fields.tm_min, fields.tm_sec));
             }
+        }
+    } else if (seconds > QtLast) {
+        const QDateTime zoned = utc.toTimeZone(systemZone());
+        if (zoned.isValid() && heldInZone(zoned.date())) {
+            return zoned;
         }
     }
     return utc.toLocalTime();
@@ -131,7 +161,8 @@ bool riseTrans(long body, double jd, const Position& observer, int32 event, doub
                                      geopos, AtmosphericPressure, AtmosphericTemperature, times,
                                      error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
     }
     result = times[0];
     return ret >= 0;
@@ -206,7 +237,8 @@ double julianDayFromLocalTime(const QDateTime& time)
                                     clock.minute(), static_cast<double>(clock.second()),
                                     SE_GREG_CAL, result, error);
     if (ret == ERR) {
-        qDebug().noquote() << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
         return 0.0;
     }
     return result[1];
@@ -237,11 +269,33 @@ QDateTime localTimeFromJulianDay(double jd)
     return local;
 }
 
+QDateTime exactLocalTime(const QDateTime& time)
+{
+    if (!time.isValid() || (time.timeSpec() == Qt::LocalTime && !heldInZone(time.date()))) {
+        return time;
+    }
+    return toLocal(toUtc(time));
+}
+
+QDateTime localDateTime(const QDate& date, const QTime& clock)
+{
+    return heldInZone(date) ? QDateTime(date, clock, systemZone()) : QDateTime(date, clock);
+}
+
+namespace {
+
+QDateTime startOfDay(const QDate& date)
+{
+    return heldInZone(date) ? date.startOfDay(systemZone()) : date.startOfDay();
+}
+
+} // namespace
+
 QDateTime firstInstantFrom(const QDate& date)
 {
     // A day can be skipped whole (a zone moving across the date line): take the next.
     for (int d = 0; d < 3; ++d) {
-        const QDateTime start = date.addDays(d).startOfDay();
+        const QDateTime start = startOfDay(date.addDays(d));
         if (start.isValid()) {
             return start;
         }
@@ -251,12 +305,12 @@ QDateTime firstInstantFrom(const QDate& date)
 
 QDateTime lastMinuteOf(const QDate& day)
 {
-    const QDateTime t(day, QTime(23, 59));
+    const QDateTime t = localDateTime(day, QTime(23, 59));
     if (t.isValid()) {
         return t;
     }
     // Where the clocks jump forward late in the evening: the last minute that exists.
-    const QDateTime last = day.addDays(1).startOfDay().addSecs(-60);
+    const QDateTime last = startOfDay(day.addDays(1)).addSecs(-60);
     return last.isValid() && last.date() == day ? last : QDateTime();
 }
 
@@ -277,7 +331,8 @@ bool computePosition(long body, double jd, const Position& observer, Position& r
     const int32 ret = swe_calc_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                   values, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
     }
     result = Position(values[0], values[1], values[2]);
     return ret >= 0;
@@ -292,7 +347,8 @@ void computePhenomena(long body, double jd, const Position& observer, Phenomena&
     const int32 ret = swe_pheno_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                    attributes, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
     }
     result = Phenomena(attributes[1], attributes[3], attributes[4]);
 }
@@ -324,7 +380,8 @@ void computeAyanamsa(double jd, double& result)
     char error[AS_MAXCH] = {};
     const int32 ret = swe_get_ayanamsa_ex_ut(jd, 0, &value, error);
     if (ret < 0) {
-        qDebug().noquote() << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
     }
     result = value;
 }

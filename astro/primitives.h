@@ -17,6 +17,12 @@ void deinit();
 double julianDayFromLocalTime(const QDateTime& time);
 QDateTime localTimeFromJulianDay(double jd);
 
+// The same instant as a local time that converts exactly: after the years Qt converts itself
+// (to 2037) a time in the system zone, else unchanged (a UTC time made local).
+QDateTime exactLocalTime(const QDateTime& time);
+// The local date-time of these fields, exact in every year; invalid where the clocks skip it.
+QDateTime localDateTime(const QDate& date, const QTime& clock);
+
 // The first instant of date, or of the next day that has one (a zone moving across the date
 // line skips a day whole); and 23:59 of day, or the last whole minute it has. Invalid where
 // no such instant exists.

@@ -2,6 +2,7 @@
 #include "astro/searchmodel.h"
 
 #include "astro/ephemeris.h"
+#include "astro/logging.h"
 #include "astro/primitives.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,8 @@ void SearchModel::setCalculation(Calculation* calculation)
 void SearchModel::search(const QDateTime& from, int lunarDay, int zodiac, int results)
 {
     if (calculation() == nullptr) {
-        qDebug().noquote() << QStringLiteral("[SearchModel::search] no calculation assigned");
+        qCWarning(lcAstro).noquote()
+            << QStringLiteral("[SearchModel::search] no calculation assigned");
         return;
     }
     m_tasks.start([this, from, lunarDay, zodiac, results] {
@@ -131,7 +133,8 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
                 }
             }
             if (stopwatch.elapsed() > m_budgetMs.load()) {
-                qDebug().noquote() << QStringLiteral("search took 10 seconds! aborting...");
+                qCWarning(lcAstro).noquote()
+                    << QStringLiteral("search took 10 seconds! aborting...");
                 timeout = true;
                 break;
             }

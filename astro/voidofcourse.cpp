@@ -40,12 +40,15 @@ bool Calculation::isAspect(double longitude, const QVector<double>& longitudes)
     return false;
 }
 
-void Calculation::voidOfCourseEnds(const QDateTime& from, const QDateTime& to,
+void Calculation::voidOfCourseEnds(const QDateTime& start, const QDateTime& stop,
                                    QVector<QDateTime>& ends, const std::atomic<bool>& cancel)
 {
-    if (!from.isValid() || !to.isValid()) {
+    if (!start.isValid() || !stop.isValid()) {
         return;
     }
+    // Steps of local time must follow the zone's real offsets in every year.
+    const QDateTime from = exactLocalTime(start);
+    const QDateTime to = exactLocalTime(stop);
     int sign = zodiac(from);
     for (QDateTime t = from;; t = t.addSecs(3600)) {
         if (cancel.load() || m_stopping.load() || to < t) {
@@ -93,12 +96,13 @@ bool Calculation::aspectLongitudes(const QDateTime& t, double& moon, QVector<dou
 // more than the orb plus k bounds cannot reach one within k minutes, so those minutes are
 // skipped. Aspect windows are only a minute or two wide, so there is no bisection: every
 // candidate minute is formed on the same grid as the literal scan.
-VoidOfCourse Calculation::voidOfCourse(const QDateTime& end)
+VoidOfCourse Calculation::voidOfCourse(const QDateTime& change)
 {
     constexpr double SeparationBound = 0.02; // degrees per minute, with a safety margin
-    if (!end.isValid()) {
+    if (!change.isValid()) {
         return VoidOfCourse();
     }
+    const QDateTime end = exactLocalTime(change);
     QVector<double> others(Bodies - 1);
     QDateTime t = end.addSecs(-60);
     for (;;) {
@@ -124,11 +128,12 @@ VoidOfCourse Calculation::voidOfCourse(const QDateTime& end)
     return VoidOfCourse(t, end, zodiac(t));
 }
 
-VoidOfCourse Calculation::voidOfCourseByMinutes(const QDateTime& end)
+VoidOfCourse Calculation::voidOfCourseByMinutes(const QDateTime& change)
 {
-    if (!end.isValid()) {
+    if (!change.isValid()) {
         return VoidOfCourse();
     }
+    const QDateTime end = exactLocalTime(change);
     QVector<double> others(Bodies - 1);
     QDateTime t = end.addSecs(-60);
     for (;; t = t.addSecs(-60)) {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "cli/common.h"
 
+#include "astro/primitives.h"
 #include "geo/object.h"
 #include "global/object.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <cmath>
@@ -190,27 +192,10 @@ geo::Location cityFromText(const QString& text)
     return matching.last();
 }
 
-namespace {
-
-// The database's "parsed ..." lines belong in the program's log, not among a command's output.
-void dropDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg) {
-        qt_message_output(type, context, message);
-    }
-}
-
-} // namespace
-
 geo::Object& locations()
 {
-    static geo::Object* const object = [] {
-        const QtMessageHandler previous = qInstallMessageHandler(dropDebugLines);
-        // A child of the application, so it is gone (its searches waited for) before Qt is.
-        auto* created = new geo::Object(QCoreApplication::instance());
-        qInstallMessageHandler(previous);
-        return created;
-    }();
+    // A child of the application, so it is gone (its searches waited for) before Qt is.
+    static geo::Object* const object = new geo::Object(QCoreApplication::instance());
     return *object;
 }
 
@@ -227,9 +212,15 @@ void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int p
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Writes the program's log lines to stderr."));
+    parser.addOption(verbose);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         usageError(parser.errorText());
+    }
+    if (parser.isSet(verbose)) {
+        QLoggingCategory::setFilterRules(QStringLiteral("quillaret.*=true"));
     }
     if (parser.isSet(help)) {
         print(parser.helpText());
@@ -256,24 +247,28 @@ double parseNumber(const QString& text, const QString& option)
 
 QDateTime parseLocalDateTime(const QString& text, const QString& option)
 {
-    for (const QString& format :
-         {QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm")}) {
-        const QDateTime t = QDateTime::fromString(text, format);
-        if (t.isValid()) {
-            return t;
-        }
-        // Well formed, but the clocks skip that time here (the start of daylight saving).
-        const QString dateText = text.left(10);
-        const QString clockText = text.mid(11);
-        const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
-        const QTime clock = QTime::fromString(clockText, format.mid(11));
-        if (text.size() > 10 && text.at(10) == QLatin1Char('T') && date.isValid() && clock.isValid()) {
-            usageError(QStringLiteral("%1 %2 does not exist in the local time zone (the clocks skip it)")
-                           .arg(option, text));
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    QTime clock;
+    if (text.size() > 10 && text.at(10) == QLatin1Char('T')) {
+        for (const QString& format : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
+            clock = QTime::fromString(text.mid(11), format);
+            if (clock.isValid()) {
+                break;
+            }
         }
     }
-    usageError(QStringLiteral("%1 needs a local time as yyyy-MM-ddTHH:mm[:ss], not '%2'")
-                   .arg(option, text));
+    if (!date.isValid() || !clock.isValid()) {
+        usageError(QStringLiteral("%1 needs a local time as yyyy-MM-ddTHH:mm[:ss], not '%2'")
+                       .arg(option, text));
+    }
+    // Exact in every year, so a skipped hour is known as such after 2037 too.
+    const QDateTime t = astro::localDateTime(date, clock);
+    if (!t.isValid()) {
+        usageError(
+            QStringLiteral("%1 %2 does not exist in the local time zone (the clocks skip it)")
+                .arg(option, text));
+    }
+    return t;
 }
 
 } // namespace cli

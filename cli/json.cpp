@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "cli/json.h"
 
+#include "astro/primitives.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -103,7 +105,7 @@ JsonWriter& JsonWriter::value(const QDateTime& v)
     if (!v.isValid()) {
         return null();
     }
-    return value(v.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
+    return value(astro::exactLocalTime(v).toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
 }
 
 JsonWriter& JsonWriter::null()

@@ -5,6 +5,7 @@
 #include "cli/common.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 namespace {
 
@@ -30,6 +31,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillaret-cli"));
+    // The program's debug lines (the database's "parsed ..." and the like) are not a command's
+    // output; --verbose shows them. Failures still reach stderr.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillaret.*.debug=false"));
 
     QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "geo/database.h"
 
+#include "geo/logging.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QStringMatcher>
@@ -102,7 +104,7 @@ void Database::parseCountries(const QString& fileName)
             m_countries.insert(code, name);
         }
     }
-    qDebug().noquote() << QStringLiteral("parsed %1 countries").arg(m_countries.size());
+    qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 countries").arg(m_countries.size());
 }
 
 void Database::parseRegions(const QString& fileName)
@@ -127,7 +129,7 @@ void Database::parseRegions(const QString& fileName)
             ++m_regionLines;
         }
     }
-    qDebug().noquote() << QStringLiteral("parsed %1 regions").arg(m_regionLines);
+    qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 regions").arg(m_regionLines);
 }
 
 void Database::parseCities(const QString& fileName)
@@ -256,7 +258,7 @@ void Database::parseCities(const QString& fileName)
         m_lowerNames += NameEnd;
     }
     m_nameStart.append(m_lowerNames.size());
-    qDebug().noquote() << QStringLiteral("parsed %1 cities").arg(m_cities.size());
+    qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 cities").arg(m_cities.size());
 }
 
 bool Database::locationExists(const QString& name, const QString& region,

@@ -3,7 +3,8 @@
 // the network side is still to come, so a check finds nothing yet.
 #include "global/object.h"
 
-#include <QDebug>
+#include "global/logging.h"
+
 #include <QDesktopServices>
 #include <QNetworkReply>
 
@@ -12,7 +13,7 @@ namespace global {
 void Object::checkForUpdates()
 {
     if (!m_updatesEnabled) {
-        qDebug("updates disabled");
+        qCDebug(lcGlobal, "updates disabled");
         return;
     }
 }
@@ -56,7 +57,7 @@ void Object::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
 
 void Object::onUpdateDownloadCanceled()
 {
-    qDebug("[update] download canceled");
+    qCDebug(lcGlobal, "[update] download canceled");
     emit updateCanceled();
 }
 

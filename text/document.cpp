@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "text/document.h"
 
+#include "text/logging.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ Document::Document(QByteArray data, QObject* parent) : QObject(parent), m_data(s
         m_valid = true;
     } catch (const std::exception& e) {
         // Keep what was parsed so far; the loader reports the document as broken.
-        qDebug().noquote()
+        qCWarning(lcText).noquote()
             << QStringLiteral("text parcing exception: %1").arg(QString::fromLocal8Bit(e.what()));
     }
 }

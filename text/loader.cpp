@@ -2,6 +2,7 @@
 #include "text/loader.h"
 
 #include "text/document.h"
+#include "text/logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -102,13 +103,13 @@ void Loader::loadAsync(const QString& file)
     if (m_stopping) {
         return;
     }
-    qDebug().noquote() << QStringLiteral("Opening text file ") + file;
+    qCDebug(lcText).noquote() << QStringLiteral("Opening text file ") + file;
 
     QFile f(file);
     if (!openDocument(f) && !file.endsWith(EncSuffix)) {
         f.setFileName(file + EncSuffix);
         if (!openDocument(f)) {
-            qDebug().noquote() << QStringLiteral("Failed to open file ") + file;
+            qCWarning(lcText).noquote() << QStringLiteral("Failed to open file ") + file;
             return;
         }
     }
@@ -124,7 +125,7 @@ void Loader::loadAsync(const QString& file)
 
     auto document = std::make_unique<Document>(std::move(data));
     if (!document->isValid()) {
-        qDebug().noquote() << QStringLiteral("Failed to parse text file ") + file;
+        qCWarning(lcText).noquote() << QStringLiteral("Failed to parse text file ") + file;
     }
     // Nobody would ever free a document that nobody receives.
     if (m_stopping || !isSignalConnected(QMetaMethod::fromSignal(&Loader::documentLoaded))) {

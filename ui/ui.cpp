@@ -4,6 +4,7 @@
 #include "global/object.h"
 #include "global/platform.h"
 #include "ui/geometry.h"
+#include "ui/logging.h"
 
 #include <QDebug>
 #include <QFontInfo>
@@ -132,7 +133,7 @@ void UI::init()
     setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     setResizeMode(QQuickView::SizeRootObjectToView);
     setSurfaceType(QSurface::OpenGLSurface);
-    qDebug().noquote() << QStringLiteral("font size: %1 px").arg(pixelSize());
+    qCDebug(lcUi).noquote() << QStringLiteral("font size: %1 px").arg(pixelSize());
 
     setGeometry(storedGeometry());
     // Read first: the call with 0 stores 0. It always rescales (the index was -1), even when
@@ -363,8 +364,8 @@ void UI::reportOpenGL()
         renderer = text(GL_RENDERER);
         version = text(GL_VERSION);
     }
-    qDebug().noquote() << QStringLiteral("OpenGL vendor: %1 renderer: %2 version: %3")
-                              .arg(vendor, renderer, version);
+    qCDebug(lcUi).noquote() << QStringLiteral("OpenGL vendor: %1 renderer: %2 version: %3")
+                                   .arg(vendor, renderer, version);
 
     // The settings store belongs to the GUI thread; the write is queued there.
     QMetaObject::invokeMethod(

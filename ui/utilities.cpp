@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 void UI::showMessageBox(const QString& title, const QString& message)
@@ -54,8 +55,10 @@ QString UI::formatDegrees(double angle) const
         return {};
     }
     const double degrees = std::floor(angle);
-    // Minutes are not carried: 12.995 shows as 12° 60'.
-    const long minutes = std::lround((angle - degrees) * 60.0);
+    // Truncated, so a value never reads 60' nor reaches the next degree (or sign); the small
+    // allowance keeps 10.1 at 6' although its binary fraction is 5.99999...
+    const long minutes =
+        std::min(59L, static_cast<long>(std::floor((angle - degrees) * 60.0 + 1e-9)));
     return QStringLiteral("%1\u00B0 %2'").arg(static_cast<int>(degrees)).arg(minutes);
 }
 

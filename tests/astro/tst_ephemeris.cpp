@@ -91,8 +91,8 @@ void EphemerisTest::defaultRecord()
     }
     QCOMPARE(e.zodiac(), 0);
     // The null new moons convert to Julian day 0 (logged): lunar day 1.
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
     QCOMPARE(e.lunarDay(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "astro/searchmodel.h"
 #include "tests/common/logcapture.h"
 
+#include <QJSEngine>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +66,8 @@ private slots:
     void gridStart_data();
     void gridStart();
     void activeMonthStartsComputations();
+    void datesReachScriptOnTheirDay_data();
+    void datesReachScriptOnTheirDay();
     void monthCells();
     void secondRefreshStopsTheFirst();
     void terminateStopsWithoutBlockingLaterRuns();
@@ -120,6 +123,58 @@ void ModelsTest::activeMonthStartsComputations()
     QCOMPARE(model.entriesVersion(), 1);
     QCOMPARE(model.entry(0).first()->time(), QDateTime(QDate(2017, 4, 24), QTime(0, 0)));
     QCOMPARE(model.entry(41).second()->time(), QDateTime(QDate(2017, 6, 4), QTime(23, 59)));
+}
+
+void ModelsTest::datesReachScriptOnTheirDay_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("mid-month") << QDate(2026, 3, 17);
+    QTest::newRow("first of a month") << QDate(2026, 3, 1);
+    QTest::newRow("new year's day") << QDate(2027, 1, 1);
+    QTest::newRow("day of a zone change") << QDate(2026, 11, 1);
+}
+
+// Run in zones far west and far east of UTC too (see CMakeLists.txt): the day a script reads
+// from the properties is the day set, and a script's date sets the day it names locally.
+void ModelsTest::datesReachScriptOnTheirDay()
+{
+    QFETCH(QDate, date);
+    CalendarModel model;
+    QJSEngine engine;
+    QJSValue dayOf = engine.evaluate(QStringLiteral(
+        "(function(d) { return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate() })"));
+    const auto scriptDay = [&](const char* property) {
+        const QJSValue day = dayOf.call({engine.toScriptValue(model.property(property))});
+        return QDate(day.toInt() / 10000, day.toInt() / 100 % 100, day.toInt() % 100);
+    };
+    QSignalSpy selected(&model, &CalendarModel::selectedDateChanged);
+    QSignalSpy month(&model, &CalendarModel::activeMonthChanged);
+
+    model.setSelectedDate(date);
+    model.setActiveMonth(date);
+    QCOMPARE(scriptDay("selectedDate"), date);
+    QCOMPARE(scriptDay("activeMonth"), QDate(date.year(), date.month(), 1));
+    QCOMPARE(model.selectedDateTime().time(), QTime(12, 0));
+
+    // A script's local midnight and late evening of another day; then values that change nothing.
+    const QDate other = date.addDays(40);
+    for (const QTime& time : {QTime(0, 0), QTime(23, 30)}) {
+        const QJSValue script = engine.evaluate(
+            QStringLiteral("new Date(%1, %2, %3, %4, %5)")
+                .arg(other.year()).arg(other.month() - 1).arg(other.day())
+                .arg(time.hour()).arg(time.minute()));
+        model.setProperty("selectedDate", script.toVariant());
+        model.setProperty("activeMonth", script.toVariant());
+        QCOMPARE(model.selectedDate(), other);
+        QCOMPARE(model.activeMonth(), QDate(other.year(), other.month(), 1));
+    }
+    model.setProperty("selectedDate", QDateTime());
+    model.setProperty("activeMonth", QDateTime());
+    model.setSelectedDateTime(QDateTime(other, QTime(8, 0)));
+    QCOMPARE(model.selectedDate(), other);
+    QCOMPARE(selected.count(), 2);
+    QCOMPARE(month.count(), 2);
+    QCOMPARE(selected.last().first().toDateTime(), QDateTime(other, QTime(12, 0)));
 }
 
 void ModelsTest::monthCells()

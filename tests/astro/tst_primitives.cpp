@@ -30,6 +30,8 @@ private slots:
     void initTestCase();
     void julianDayUsesOffsetOfTheInstant_data();
     void julianDayUsesOffsetOfTheInstant();
+    void skippedHoursAfter2037_data();
+    void skippedHoursAfter2037();
     void wholeMinutesSurviveRoundTrip();
     void julianDayRoundTripWithinAMinute();
     void millisecondsAreIgnored();
@@ -72,6 +74,13 @@ void PrimitivesTest::julianDayUsesOffsetOfTheInstant_data()
     QTest::newRow("sydney winter") << "Australia/Sydney" << "2026-07-01T12:00:00" << "2026-07-01T02:00:00Z";
     QTest::newRow("sydney before autumn") << "Australia/Sydney" << "2026-04-05T01:30:00" << "2026-04-04T14:30:00Z";
     QTest::newRow("sydney after autumn") << "Australia/Sydney" << "2026-04-05T03:30:00" << "2026-04-04T17:30:00Z";
+    // After 2037 Qt would take the offset of the same date in 2037, whose changes fall on
+    // other days (Berlin 29 March and 25 October, Sydney 5 April).
+    QTest::newRow("berlin 2041 before its late spring") << "Europe/Berlin" << "2041-03-30T12:00:00" << "2041-03-30T11:00:00Z";
+    QTest::newRow("berlin 2041 after spring") << "Europe/Berlin" << "2041-03-31T03:00:00" << "2041-03-31T01:00:00Z";
+    QTest::newRow("berlin 2041 before its late autumn") << "Europe/Berlin" << "2041-10-26T12:00:00" << "2041-10-26T10:00:00Z";
+    QTest::newRow("berlin 2500 summer") << "Europe/Berlin" << "2500-07-01T12:00:00" << "2500-07-01T10:00:00Z";
+    QTest::newRow("sydney 2041 before its late autumn") << "Australia/Sydney" << "2041-04-07T01:30:00" << "2041-04-06T14:30:00Z";
 }
 
 void PrimitivesTest::julianDayUsesOffsetOfTheInstant()
@@ -86,7 +95,41 @@ void PrimitivesTest::julianDayUsesOffsetOfTheInstant()
     QVERIFY(time.isValid());
     // UT1 and UTC differ by less than a second.
     QVERIFY(qAbs(julianDayFromLocalTime(time) - julianDayOfUtc(utc)) < OneSecond);
-    QCOMPARE(localTimeFromJulianDay(julianDayFromLocalTime(time)), time);
+    const QDateTime back = localTimeFromJulianDay(julianDayFromLocalTime(time));
+    QCOMPARE(back.toString(Qt::ISODate).left(19), local);
+    if (time.date().year() >= 1970) {
+        // The instant itself too, as QML receives it (before 1970 only the fields are exact).
+        QCOMPARE(back.toMSecsSinceEpoch(),
+                 QDateTime::fromString(utc, Qt::ISODate).toMSecsSinceEpoch());
+    }
+}
+
+void PrimitivesTest::skippedHoursAfter2037_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("clock");
+    QTest::addColumn<bool>("exists");
+    // 2041: Berlin skips 02:00-03:00 on 31 March, not on 29 March as in 2037.
+    QTest::newRow("skipped in 2041") << QDate(2041, 3, 31) << QTime(2, 30) << false;
+    QTest::newRow("skipped only in 2037") << QDate(2041, 3, 29) << QTime(2, 30) << true;
+    QTest::newRow("after the change") << QDate(2041, 3, 31) << QTime(3, 0) << true;
+    QTest::newRow("skipped in 2026") << QDate(2026, 3, 29) << QTime(2, 30) << false;
+}
+
+void PrimitivesTest::skippedHoursAfter2037()
+{
+    QFETCH(QDate, date);
+    QFETCH(QTime, clock);
+    QFETCH(bool, exists);
+    if (qEnvironmentVariable("TZ") != QLatin1String("Europe/Berlin")) {
+        QSKIP("Berlin's changes");
+    }
+    const QDateTime t = localDateTime(date, clock);
+    QCOMPARE(t.isValid(), exists);
+    if (exists) {
+        QCOMPARE(localTimeFromJulianDay(julianDayFromLocalTime(t)), t);
+        QCOMPARE(t.time(), clock);
+    }
 }
 
 void PrimitivesTest::wholeMinutesSurviveRoundTrip()
@@ -100,7 +143,9 @@ void PrimitivesTest::wholeMinutesSurviveRoundTrip()
     }
     for (int year = 1901; year <= 2099; year += 3) {
         const QDateTime t(QDate(year, 1 + year % 12, 1 + year % 28), QTime(year % 24, year % 60));
-        QCOMPARE(localTimeFromJulianDay(julianDayFromLocalTime(t)), t);
+        const QString fields = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+        QCOMPARE(localTimeFromJulianDay(julianDayFromLocalTime(t)).toString(fields),
+                 t.toString(fields));
     }
 }
 
@@ -125,7 +170,8 @@ void PrimitivesTest::millisecondsAreIgnored()
 
 void PrimitivesTest::invalidTimeGivesZero()
 {
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^asUtcToJd\\(\\) error: ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^asUtcToJd\\(\\) error: ")));
     QCOMPARE(julianDayFromLocalTime(QDateTime()), 0.0);
 }
 

@@ -114,7 +114,7 @@ wait_exit "$pid" || fail "the program did not end after its window was closed"
 grep -q '^\[window\]' "$settings" || fail "no [window] group in the settings"
 grep -q '^geometry=@Rect(' "$settings" || fail "window/geometry not written"
 grep -q '^scaleIndex=0$' "$settings" || fail "window/scaleIndex not written as 0"
-grep -q "^app path is '" "$out/first.log" || fail "no 'app path is' line in the log"
+grep -qE "^(quillaret\.global: )?app path is '" "$out/first.log" || fail "no 'app path is' line in the log"
 # Any warning from the interface names its file.
 if grep -E 'qrc:/|file:///' "$out/first.log"; then
     fail "the interface reported problems"

@@ -62,12 +62,13 @@ void TestUtilities::formatDegrees_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("half degree") << 12.5 << QStringLiteral("12° 30'");
     QTest::newRow("zero") << 0.0 << QStringLiteral("0° 0'");
-    QTest::newRow("minutes not carried") << 12.995 << QStringLiteral("12° 60'");
-    QTest::newRow("just below a sign") << 29.999 << QStringLiteral("29° 60'");
+    QTest::newRow("minutes truncated, never 60") << 12.995 << QStringLiteral("12° 59'");
+    QTest::newRow("just below a sign stays in it") << 29.999 << QStringLiteral("29° 59'");
     QTest::newRow("sign boundary") << 30.0 << QStringLiteral("30° 0'");
     QTest::newRow("negative counts from the lower degree") << -0.5 << QStringLiteral("-1° 30'");
-    QTest::newRow("half minute rounds up")
-        << 1.0 + 30.5 / 3600.0 * 60.0 << QStringLiteral("1° 31'");
+    QTest::newRow("half minute truncated")
+        << 1.0 + 30.5 / 3600.0 * 60.0 << QStringLiteral("1° 30'");
+    QTest::newRow("binary fraction just below a whole minute") << 10.1 << QStringLiteral("10° 6'");
     QTest::newRow("not a number") << std::nan("") << QString();
     QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QString();
     QTest::newRow("beyond an int") << 1e12 << QString();

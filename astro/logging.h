@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include <QLoggingCategory>
+
+// The log of the astro subsystem ("quillaret.astro"): failures as warnings, the rest as debug
+// lines.
+Q_DECLARE_LOGGING_CATEGORY(lcAstro)

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include <QLoggingCategory>
+
+// The log of the geo subsystem ("quillaret.geo"): failures as warnings, the rest as debug lines.
+Q_DECLARE_LOGGING_CATEGORY(lcGeo)
