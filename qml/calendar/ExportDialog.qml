@@ -62,15 +62,15 @@ Item {
         visible = false;
     }
 
-    // "yyyy-MM-dd" of a day. A date that came from C++ (a QDate) is midnight UTC and reads as
-    // the day before west of UTC, so its UTC fields are the day; a date made in QML (local
-    // noon) has the day in its local fields.
+    // "yyyy-MM-dd" of a day. The calendar model hands out its days at local noon, whose local
+    // fields are the day. A plain QDate arrives as midnight UTC instead and reads as the day
+    // before west of UTC: its UTC fields are the day.
     function dayText(value) {
         var d = new Date(value);
         if (isNaN(d.getTime()))
             return "";
         var fromCpp = d.getUTCHours() === 0 && d.getUTCMinutes() === 0 && d.getUTCSeconds() === 0
-                && d.getUTCMilliseconds() === 0;
+                && d.getUTCMilliseconds() === 0 && d.getHours() !== 12;
         var y = fromCpp ? d.getUTCFullYear() : d.getFullYear();
         var m = fromCpp ? d.getUTCMonth() : d.getMonth();
         var day = fromCpp ? d.getUTCDate() : d.getDate();

@@ -14,6 +14,8 @@ Item {
         observerVector: Qt.vector3d(13.41, 52.52, 0)
     }
 
+    CalendarModel { id: model }
+
     ExportDialog {
         id: dialog
         anchors.fill: parent
@@ -46,6 +48,9 @@ Item {
             compare(dialog.dayText(new Date(Date.UTC(2027, 11, 31))), "2027-12-31");
             compare(dialog.dayText(new Date(2027, 0, 1, 12, 0, 0)), "2027-01-01");
             compare(dialog.dayText(new Date(NaN)), "");
+            // The calendar's own month, as the page hands it on.
+            model.activeMonth = new Date(2027, 2, 15, 12, 0, 0);
+            compare(dialog.dayText(model.activeMonth), "2027-03-01");
         }
 
         // Opening fills the range with the shown month.
