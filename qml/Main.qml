@@ -66,6 +66,7 @@ Rectangle {
     FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
+    FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
     Calculation {
         id: calculation
