@@ -60,5 +60,6 @@ int monthCommand(const QStringList& arguments);
 int searchCommand(const QStringList& arguments);
 int citiesCommand(const QStringList& arguments);
 int nearestCommand(const QStringList& arguments);
+int icsCommand(const QStringList& arguments);
 
 } // namespace cli
