@@ -157,7 +157,7 @@ CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculatio
                                                          QDateTime& next)
 {
     RecordValues values;
-    if (!t.isValid()) {
+    if (!t.isValid() || !isSupportedDate(t.date())) {
         return values;
     }
     if (!(t < next)) {
@@ -187,9 +187,10 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         month = m_activeMonth;
         pointer = m_calculation;
     }
-    if (pointer.isNull() || !month.isValid()) {
+    if (pointer.isNull() || !isSupportedDate(month)) {
         return;
     }
+    const LibraryErrorScope errors;
     const QDate start = gridStart(month);
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation || m_closing.load()) {

@@ -19,9 +19,11 @@ void Calculation::fullEphemeris(const QDateTime& time)
 
 void Calculation::fullEphemerisAsync(const QDateTime& time)
 {
-    if (!time.isValid() || m_stopping.load()) {
+    // Past the ephemeris's range nothing is computed (callers refuse such times first).
+    if (!time.isValid() || !isSupportedDate(time.date()) || m_stopping.load()) {
         return;
     }
+    const LibraryErrorScope errors;
     emit beginEphemeris();
 
     auto record = std::make_unique<Ephemeris>();

@@ -80,6 +80,7 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
     if (pointer.isNull() || !start.isValid()) {
         return;
     }
+    const LibraryErrorScope errors;
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation) {
         return;
@@ -105,6 +106,10 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
                 return;
             }
             examined = from.addDays(d);
+            if (!isSupportedDate(examined)) {
+                timeout = true; // the ephemeris ends here, and so does the search
+                break;
+            }
             // Some zones skip midnight: the day then starts at the first instant that exists.
             // A day skipped whole has no Moon of its own and is passed over.
             const QDateTime t = examined.startOfDay();
@@ -140,6 +145,9 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
         }
         from = examined.addDays(1);
         deliver(record.release(), timeout);
+        if (!isSupportedDate(examined)) {
+            return;
+        }
     }
 }
 

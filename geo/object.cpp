@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "geo/object.h"
 
+#include "geo/homezone.h"
 #include "global/object.h"
 
 #include <QCoreApplication>
@@ -36,11 +37,12 @@ QVariant storedValue(const QString& key)
     return value;
 }
 
-// A stored number that does not read as a finite one counts as 0.
-double storedNumber(const QString& key)
+// Stored degrees that do not read as a finite number within ±limit count as 0, the default:
+// a hand-edited settings file must not put the observer off the Earth.
+double storedNumber(const QString& key, double limit)
 {
     const double value = storedValue(key).toDouble();
-    return std::isfinite(value) ? value : 0.0;
+    return std::isfinite(value) && std::abs(value) <= limit ? value : 0.0;
 }
 
 bool sameNames(const Location& a, const Location& b)
@@ -130,12 +132,12 @@ QString Object::storedName() const
 
 double Object::storedLongitude() const
 {
-    return storedNumber(longitudeKey);
+    return storedNumber(longitudeKey, 180.0);
 }
 
 double Object::storedLatitude() const
 {
-    return storedNumber(latitudeKey);
+    return storedNumber(latitudeKey, 90.0);
 }
 
 void Object::setLocationIndex(int index)
@@ -171,16 +173,17 @@ void Object::clearLocation()
     setCustom(0.0, 0.0);
 }
 
+// A value no stored location may hold (it would read back as 0) is ignored.
 void Object::setLongitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 180.0) {
         setCustom(value, m_location.latitude());
     }
 }
 
 void Object::setLatitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 90.0) {
         setCustom(m_location.longitude(), value);
     }
 }
@@ -240,6 +243,13 @@ void Object::restoreLocation()
         return;
     }
     m_location = Location(storedLongitude(), storedLatitude(), name, region, country);
+    // First start: the city of the system's time zone rather than the ocean at 0° 0'.
+    if (!storedValue(nameKey).isValid() && !storedValue(longitudeKey).isValid()) {
+        const Location home = systemZoneLocation(m_database);
+        if (!home.name().isEmpty()) {
+            m_location = home;
+        }
+    }
     storeLocation();
 }
 

@@ -191,8 +191,14 @@ void TestObject::restore_data()
         << geo::Location(7.5, -8.25, "Atlantis", "", "Nowhere")
         << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25};
     QTest::newRow("a custom place")
-        << QVariantList{"Custom city", "", "", 200.0, 10.0} << geo::Location(200, 10, "Custom city")
-        << QVariantList{"Custom city", "", "", 200.0, 10.0};
+        << QVariantList{"Custom city", "", "", -180.0, 90.0} << geo::Location(-180, 90, "Custom city")
+        << QVariantList{"Custom city", "", "", -180.0, 90.0};
+    QTest::newRow("coordinates out of range read as 0")
+        << QVariantList{"Custom city", "", "", 200.0, -90.5} << geo::Location(0, 0, "Custom city")
+        << QVariantList{"Custom city", "", "", 0.0, 0.0};
+    QTest::newRow("a longitude beyond any double's use reads as 0")
+        << QVariantList{"Custom city", "", "", "1e39", 10.0} << geo::Location(0, 10, "Custom city")
+        << QVariantList{"Custom city", "", "", 0.0, 10.0};
     QTest::newRow("numbers that do not read count as 0")
         << QVariantList{"Custom city", "", "", "east", "nan"} << geo::Location(0, 0, "Custom city")
         << QVariantList{"Custom city", "", "", 0.0, 0.0};
@@ -267,8 +273,6 @@ void TestObject::customPlace_data()
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("setLongitude(200): no range check, latitude kept")
-        << "longitude" << 200.0 << geo::Location(200, 52.5, "Custom city");
     QTest::newRow("setLatitude keeps the longitude")
         << "latitude" << -33.5 << geo::Location(13.4, -33.5, "Custom city");
     QTest::newRow("setLongitude with the same value still announces")
@@ -276,6 +280,9 @@ void TestObject::customPlace_data()
     QTest::newRow("clearLocation") << "clear" << 0.0 << geo::Location(0, 0, "Custom city");
     QTest::newRow("a longitude that is no number") << "longitude" << nan << geo::Location();
     QTest::newRow("an infinite latitude") << "latitude" << inf << geo::Location();
+    // No stored location could hold these: they would read back as 0.
+    QTest::newRow("a longitude out of range") << "longitude" << 200.0 << geo::Location();
+    QTest::newRow("a latitude out of range") << "latitude" << -90.5 << geo::Location();
 }
 
 void TestObject::customPlace()
