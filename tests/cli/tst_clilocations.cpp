@@ -167,9 +167,9 @@ void CliLocationsTest::storedLocation_data()
     QTest::addColumn<double>("longitude");
     QTest::addColumn<double>("latitude");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nothing stored") << ""
+    QTest::newRow("nothing stored: the city of the zone, Berlin") << ""
                                     << ""
-                                    << "" << 0.0 << 0.0 << "0 0";
+                                    << "" << 0.0 << 0.0 << "13.41053 52.52437";
     QTest::newRow("a stored city takes the database's coordinates")
         << "Berlin"
         << "State of Berlin"
