@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
+import QtQuick.Window 2.2
 import QtGraphicalEffects 1.0
 import Astro 1.0
 import UI 1.0
@@ -19,6 +20,9 @@ Rectangle {
     id: window
 
     readonly property real ppp: UI.ppp
+    // When the keyboard focus falls back to the window itself (a control gave it up), the
+    // panel takes it, so its keys keep working.
+    readonly property Item focusedItem: Window.activeFocusItem
     property Item modalWindow: null
     // The calendar day last copied from the panel to the calendar (see the coupling below).
     property var panelDay: null
@@ -267,6 +271,12 @@ Rectangle {
     Connections {
         target: UI
         function onPppChanged() { window.reportWindow(); }
+    }
+
+    onFocusedItemChanged: {
+        // Not from inside the focus change itself: the window would undo it.
+        if (focusedItem && focusedItem === window.parent)
+            Qt.callLater(moonPanel.forceActiveFocus);
     }
 
     Component.onCompleted: reportWindow()
