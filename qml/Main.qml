@@ -23,7 +23,8 @@ Rectangle {
     // When the keyboard focus falls back to the window itself (a control gave it up), the
     // panel takes it, so its keys keep working.
     readonly property Item focusedItem: Window.activeFocusItem
-    property Item modalWindow: null
+    // The open drop-down: an item or a window, anything with hide().
+    property var modalWindow: null
     // The calendar day last copied from the panel to the calendar (see the coupling below).
     property var panelDay: null
 
@@ -223,6 +224,7 @@ Rectangle {
     // reaches nothing below.
     MouseArea {
         id: overlayLeft
+        objectName: "overlayLeft"
         enabled: false
         anchors.left: parent.left
         anchors.top: parent.top
@@ -232,6 +234,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayTop
+        objectName: "overlayTop"
         enabled: false
         anchors.left: parent.left
         anchors.right: parent.right
@@ -241,6 +244,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayRight
+        objectName: "overlayRight"
         enabled: false
         anchors.right: parent.right
         anchors.top: parent.top
@@ -250,6 +254,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayBottom
+        objectName: "overlayBottom"
         enabled: false
         anchors.left: parent.left
         anchors.right: parent.right

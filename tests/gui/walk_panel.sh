@@ -119,4 +119,8 @@ expect now True "Home"
 check_panel "Home"
 
 walk_close
+# A clean log: no warning from the interface's files (binding loops, undefined reads).
+if grep -E 'qrc:/|file:///' "$WALK_OUT/program.log"; then
+    walk_fail "the interface wrote warnings"
+fi
 echo "walk done"
