@@ -91,6 +91,7 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir, int i
     // A lock folder of its own, so a copy running elsewhere cannot turn this one away. The
     // same one for every run: the lock's key files must outlive a killed instance.
     env.insert(QStringLiteral("TMPDIR"), lockDir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir);
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
     env.insert(QStringLiteral("QUILLARET_TEST_REPORT"), QStringLiteral("/dev/stderr"));

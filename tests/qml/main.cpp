@@ -21,6 +21,9 @@ class Setup : public QObject
 public slots:
     void applicationAvailable()
     {
+        // The staged resources (texts, pictures, cities): this runner does not live beside
+        // the program, so the path from its own place would miss them.
+        Global()->setResourcePath(QStringLiteral(QUILLARET_RESOURCE_DIR "/"));
         astro::init();
         Astro::registerTypes();
         UI::registerTypes();
@@ -31,8 +34,6 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        // The runner lives beside the stage, not in it: point it at the staged data.
-        Global()->setResourcePath(QStringLiteral(QUILLARET_STAGED_RESOURCES "/"));
         engine->rootContext()->setContextProperty(QStringLiteral("platform"),
                                                   global::platform::name());
         engine->rootContext()->setContextProperty(
