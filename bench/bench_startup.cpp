@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Start-up timing of the real program: from starting the process to its first rendered
-// frame, with the milestones in between, over several runs with fresh settings each.
+// frame and its first complete lunar panel, with the milestones in between, over several
+// runs with fresh settings each. Then one more start, left alone: its resident memory once
+// the panel is complete, and the processor time it takes while idle with "Now" on.
 //
-//   cmake/xvfb-session --wm -- build/bench/bench_startup [runs] [binary]
+//   cmake/xvfb-session --wm -- build/bench/bench_startup [runs] [binary] [idle seconds]
 //
-// The first frame is taken from Qt's own render-loop timing log, so the program carries
-// nothing for this harness. Each run ends with a close through the window manager (wmctrl).
+// The first frame is taken from Qt's own render-loop timing log, the panel from the test
+// report the program writes (pointed at its own error output). Each run ends with a close
+// through the window manager (wmctrl).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -17,22 +21,68 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct Milestone
 {
     const char* name;
     QByteArray marker; // the first log line containing it
+    bool ordered;      // seen only after the ordered milestones before it
 };
 
 const std::vector<Milestone> milestones = {
-    {"application object", QByteArrayLiteral("app path is '")},
-    {"scene graph ready", QByteArrayLiteral("OpenGL vendor: ")},
-    {"first frame", QByteArrayLiteral("Frame rendered with")},
+    {"application object", QByteArrayLiteral("app path is '"), true},
+    {"scene graph ready", QByteArrayLiteral("OpenGL vendor: "), true},
+    {"first frame", QByteArrayLiteral("Frame rendered with"), true},
+    // The panel's first record, with every field filled in (its test report line).
+    {"first complete panel", QByteArrayLiteral("{\"key\":\"panel\""), false},
 };
 
+bool allSeen(const std::vector<double>& times)
+{
+    return std::all_of(times.begin(), times.end(), [](double t) { return t >= 0; });
+}
+
+// From /proc: the process's resident memory in kB, and its processor time in clock ticks.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // Fields after the command name in parentheses; utime and stime are the 14th and 15th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLong() + fields.at(12).toLong() : -1;
+}
+
+void waitFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Milliseconds from the start of the process to each milestone; -1 for one never seen.
-std::vector<double> runOnce(const QString& binary, const QString& lockDir)
+// With idleSeconds > 0 the program is left running that long after its first panel, and
+// its memory and processor time are printed.
+std::vector<double> runOnce(const QString& binary, const QString& lockDir, int idleSeconds = 0)
 {
     std::vector<double> times(milestones.size(), -1.0);
     QTemporaryDir home;
@@ -44,6 +94,7 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir);
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
+    env.insert(QStringLiteral("QUILLARET_TEST_REPORT"), QStringLiteral("/dev/stderr"));
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -62,16 +113,19 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir)
             pending.remove(0, end + 1);
             log += line + '\n';
             // In order: the render loop logs an empty pass before the scene graph exists.
+            bool waiting = false;
             for (size_t i = 0; i < milestones.size(); ++i) {
-                if (times[i] < 0) {
-                    if (line.contains(milestones[i].marker)) {
-                        times[i] = now;
-                    }
-                    break;
+                if (times[i] >= 0 || (milestones[i].ordered && waiting)) {
+                    continue;
+                }
+                if (line.contains(milestones[i].marker)) {
+                    times[i] = now;
+                } else if (milestones[i].ordered) {
+                    waiting = true;
                 }
             }
         }
-        if (times.back() >= 0) {
+        if (allSeen(times)) {
             loop.quit();
         }
     });
@@ -83,9 +137,23 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir)
     process.start(binary, QStringList());
     loop.exec();
 
-    if (times.back() < 0) {
-        std::fprintf(stderr, "no first frame (%s, exit %d); its log:\n%s\n",
+    if (!allSeen(times)) {
+        std::fprintf(stderr, "a milestone was not seen (%s, exit %d); its log:\n%s\n",
                      qPrintable(process.errorString()), process.exitCode(), log.constData());
+    } else if (idleSeconds > 0) {
+        const qint64 pid = process.processId();
+        waitFor(2000); // the fades and the first paints settle
+        const long rss = residentKb(pid);
+        const long before = cpuTicks(pid);
+        QElapsedTimer idle;
+        idle.start();
+        waitFor(idleSeconds * 1000);
+        const long used = cpuTicks(pid) - before;
+        const double seconds = idle.nsecsElapsed() / 1e9;
+        const double cpuSeconds = double(used) / double(sysconf(_SC_CLK_TCK));
+        std::printf("resident memory after start: %.1f MB\n"
+                    "idle with \"Now\" on: %.2f s of processor time in %.0f s (%.2f %%)\n",
+                    rss / 1024.0, cpuSeconds, seconds, 100.0 * cpuSeconds / seconds);
     }
     // Closed as a user would, so the program releases its lock; killed if that fails.
     QProcess::execute(QStringLiteral("wmctrl"),
@@ -112,6 +180,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
     const QString binary = args.size() > 2 ? args.at(2) : QStringLiteral(QUILLARET_BINARY);
+    const int idleSeconds = args.size() > 3 ? args.at(3).toInt() : 60;
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_startup needs an X server: cmake/xvfb-session --wm -- %s\n",
@@ -152,6 +221,13 @@ int main(int argc, char* argv[])
                    .arg(*std::min_element(v.begin(), v.end()), 5, 'f', 0)
                    .arg(median(v), 8, 'f', 0)
                    .arg(*std::max_element(v.begin(), v.end()), 5, 'f', 0);
+    }
+    out.flush();
+
+    if (idleSeconds > 0) {
+        std::printf("\none more start, left idle for %d s:\n", idleSeconds);
+        std::fflush(stdout);
+        runOnce(binary, lockDir.path(), idleSeconds);
     }
     return missing ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
+import QtQuick.Window 2.2
 import QtGraphicalEffects 1.0
 import Astro 1.0
 import UI 1.0
@@ -20,7 +21,11 @@ Rectangle {
     id: window
 
     readonly property real ppp: UI.ppp
-    property Item modalWindow: null
+    // When the keyboard focus falls back to the window itself (a control gave it up), the
+    // panel takes it, so its keys keep working.
+    readonly property Item focusedItem: Window.activeFocusItem
+    // The open drop-down: an item or a window, anything with hide().
+    property var modalWindow: null
     // The calendar day last copied from the panel to the calendar (see the coupling below).
     property var panelDay: null
 
@@ -222,6 +227,7 @@ Rectangle {
     // reaches nothing below.
     MouseArea {
         id: overlayLeft
+        objectName: "overlayLeft"
         enabled: false
         anchors.left: parent.left
         anchors.top: parent.top
@@ -231,6 +237,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayTop
+        objectName: "overlayTop"
         enabled: false
         anchors.left: parent.left
         anchors.right: parent.right
@@ -240,6 +247,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayRight
+        objectName: "overlayRight"
         enabled: false
         anchors.right: parent.right
         anchors.top: parent.top
@@ -249,6 +257,7 @@ Rectangle {
     }
     MouseArea {
         id: overlayBottom
+        objectName: "overlayBottom"
         enabled: false
         anchors.left: parent.left
         anchors.right: parent.right
@@ -270,6 +279,12 @@ Rectangle {
     Connections {
         target: UI
         function onPppChanged() { window.reportWindow(); }
+    }
+
+    onFocusedItemChanged: {
+        // Not from inside the focus change itself: the window would undo it.
+        if (focusedItem && focusedItem === window.parent)
+            Qt.callLater(moonPanel.forceActiveFocus);
     }
 
     Component.onCompleted: reportWindow()

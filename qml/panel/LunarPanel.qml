@@ -206,6 +206,7 @@ Rectangle {
 
             Spinner {
                 id: spinner
+                objectName: "spinner"
                 width: 45 * UI.ppp
                 height: 45 * UI.ppp
                 anchors.horizontalCenter: parent.horizontalCenter

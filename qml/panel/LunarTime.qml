@@ -20,6 +20,8 @@ Item {
     // The text last shown for inputTime: typed input is taken only when it differs.
     property string shownText: ""
     property bool finishing: false
+    // The computations cover the years up to this one; a later time would get no record.
+    readonly property int lastYear: 3000
 
     signal updateTime(date time)
 
@@ -82,7 +84,7 @@ Item {
         var typed = input.text;
         if (typed !== shownText) {
             var parsed = Util.parseDate(typed, true);
-            if (!isNaN(parsed.getTime()))
+            if (!isNaN(parsed.getTime()) && parsed.getFullYear() <= lastYear)
                 inputTime = parsed;
         }
         showTime();

@@ -93,6 +93,8 @@ Item {
             fake.ephemerisCalculated(record(new Date(2026, 4, 1, 10, 0), 0.4, 3));
             verify(!panel.busy);
             compare(panel.entry.zodiac, 3);
+            // Once faded out, the spinner's timer stops: an idle window does not repaint.
+            tryCompare(findChild(panel, "spinner"), "running", false);
         }
 
         function test_zodiacLine_data() {

@@ -124,6 +124,8 @@ Item {
                 { tag: "month names", text: "May 2, 2026 08:15", taken: null },
                 { tag: "no time", text: "05/02/2026", taken: null },
                 { tag: "no such day", text: "02/30/2026 10:00", taken: null },
+                { tag: "last year computed", text: "12/31/3000 23:59", taken: [3000, 11, 31, 23, 59] },
+                { tag: "beyond the computations", text: "01/01/3001 00:00", taken: null },
                 { tag: "empty", text: "", taken: null }
             ];
         }

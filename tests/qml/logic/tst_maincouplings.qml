@@ -2,6 +2,7 @@
 import QtQuick 2.6
 import QtTest 1.1
 import "../../../qml"
+import UI 1.0
 import "../../../qml/js/util.js" as Util
 
 // The couplings between the lunar panel and the calendar in the real main window. Runs in
@@ -23,6 +24,7 @@ Item {
         name: "MainCouplings"
         when: windowShown
 
+        property var main: null
         property var panel: null
         property var model: null
 
@@ -31,7 +33,7 @@ Item {
         }
 
         function init() {
-            var main = createTemporaryObject(mainComponent, scene);
+            main = createTemporaryObject(mainComponent, scene);
             verify(main);
             panel = findChild(main, "moonPanel");
             model = findChild(main, "calendarModel");
@@ -85,6 +87,27 @@ Item {
             compare(selectedSpy.count, 1);
             compare(day(model.activeMonth).slice(0, 2), data.day.slice(0, 2));
             verify(monthSpy.count <= 1);
+        }
+    
+        // A drop-down reaching past the window's right and bottom edges: no strip is
+        // negative, a press beside it closes it and reaches nothing below.
+        function test_modalOverlay() {
+            var hidden = 0;
+            var popup = { hide: function () { ++hidden; } };
+            var left = findChild(main, "overlayLeft");
+            var top = findChild(main, "overlayTop");
+            var right = findChild(main, "overlayRight");
+            var bottom = findChild(main, "overlayBottom");
+            main.setModalWindow(popup, Qt.rect(UI.x + 900, UI.y + 500, 300, 300));
+            compare([left.width, top.height, right.width, bottom.height], [900, 500, 0, 0]);
+            verify(left.enabled && top.enabled && right.enabled && bottom.enabled);
+            var before = panel.dateTime.getTime();
+            // The panel's right arrow lies under the left strip.
+            mouseClick(main, 300, 553);
+            compare(hidden, 1);
+            compare(panel.dateTime.getTime(), before);
+            compare([left.width, top.height, right.width, bottom.height], [0, 0, 0, 0]);
+            verify(!left.enabled && !top.enabled);
         }
     }
 }
