@@ -62,6 +62,21 @@ Rectangle {
     }
 
     color: Colors.Background.DarkMetal
+    Keys.onPressed: moonPanel.handleKey(event)
+
+    // A press outside any control takes the keyboard focus from a field, so the panel's
+    // keys work again; the press itself goes on to whatever lies below.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            moonPanel.forceActiveFocus();
+            mouse.accepted = false;
+        }
+    }
+
+    Shortcut { sequence: "Ctrl+1"; onActivated: window.showPage(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
     FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
@@ -70,6 +85,7 @@ Rectangle {
 
     Calculation {
         id: calculation
+        objectName: "calculation"
         body: "moon"
         observerVector: Geo.location.vector
         onObserverVectorChanged: {
@@ -80,6 +96,7 @@ Rectangle {
 
     CalendarModel {
         id: calendarModel
+        objectName: "calendarModel"
         calculation: calculation
         selectedDate: Util.dayAtNoon(new Date())
         activeMonth: Util.dayAtNoon(new Date())
@@ -114,6 +131,8 @@ Rectangle {
 
         LunarPanel {
             id: moonPanel
+            objectName: "moonPanel"
+            focus: true
             width: 294 * UI.ppp
             height: parent.height
             calculation: calculation
@@ -145,7 +164,10 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 anchors.right: pageSwitcher.left
-                onCurrentIndexChanged: pageFade.restart()
+                onCurrentIndexChanged: {
+                    pageFade.restart();
+                    UI.testReport("page", currentIndex);
+                }
 
                 NumberAnimation {
                     id: pageFade

@@ -1,7 +1,138 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
+import UI 1.0
+import Global 1.0
+import Geo 1.0
+import "../controls"
+import "../js/colors.js" as Colors
+import "../js/icons.js" as Icons
 
-// Placeholder until the settings page is built.
+// The observer's place, the interface scale and the update checks; the product line below.
 Item {
     id: root
+
+    property bool updatesOn: Global.updatesEnabled
+
+    function setUpdates(value) {
+        if (updatesOn === value)
+            return;
+        updatesOn = value;
+        Global.updatesEnabled = value;
+        // At most one check a day still holds: the check itself knows when it last ran.
+        if (value)
+            Global.checkForUpdates();
+        UI.testReport("updates", { enabled: Global.updatesEnabled });
+    }
+
+    // Where the controls lie, in points from the window's top left (the field's centre), for
+    // the window walk.
+    function reportLayout() {
+        function centre(item, fraction) {
+            var at = item.mapToItem(null, item.width * (1 - fraction / 2), item.height / 2);
+            return { x: at.x / UI.ppp, y: at.y / UI.ppp };
+        }
+        var map = locationForm.mapItem;
+        var corner = map.mapToItem(null, 0, 0);
+        UI.testReport("settingsLayout", {
+            map: { x: corner.x / UI.ppp, y: corner.y / UI.ppp,
+                   width: map.width / UI.ppp, height: map.height / UI.ppp },
+            city: centre(locationForm.cityInput, 0.7),
+            latitude: centre(locationForm.latitudeInput, 0.7),
+            longitude: centre(locationForm.longitudeInput, 0.7),
+            scale: centre(scaleSelect, 0.7),
+            scaleBottom: scaleSelect.mapToItem(null, 0, scaleSelect.height).y / UI.ppp,
+            updates: centre(updateLabel, 1),
+            location: Geo.location.name + "|" + Geo.location.region + "|" + Geo.location.country,
+            scaleIndex: scaleSelect.selectedIndex,
+            updatesOn: root.updatesOn
+        });
+    }
+
+    Component.onCompleted: Qt.callLater(reportLayout)
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 15 * UI.ppp
+        width: 300 * UI.ppp
+        spacing: 10 * UI.ppp
+
+        LocationForm {
+            id: locationForm
+            objectName: "locationForm"
+            width: parent.width
+            buttonWidth: 70
+        }
+
+        InputSelect {
+            id: scaleSelect
+            objectName: "scale"
+            width: parent.width
+            labelText: qsTr("UI scale")
+            buttonWidth: 70
+            defaultIndex: UI.storedScaleIndex
+            onSelectedIndexChanged: {
+                if (selectedIndex >= 0 && selectedIndex !== UI.scaleIndex)
+                    UI.scaleIndex = selectedIndex;
+            }
+            Component.onCompleted: options = UI.scaleOptions
+        }
+
+        Item {
+            id: updateSwitch
+            objectName: "updateSwitch"
+            width: parent.width
+            height: 27 * UI.ppp
+
+            Text {
+                id: updateLabel
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: "PT Sans, Open Sans, Helvetica"
+                font.pixelSize: 18 * UI.ppp
+                color: updateMouse.containsMouse ? "#64ACEF" : Colors.Label.Blue
+                text: qsTr("Check for updates")
+            }
+
+            Icon {
+                id: updateGlyph
+                anchors.left: updateLabel.right
+                anchors.leftMargin: 20 * UI.ppp
+                anchors.verticalCenter: parent.verticalCenter
+                icon: root.updatesOn ? Icons.FontAwesome.CheckSquare : Icons.FontAwesome.Square
+                size: 18 * UI.ppp
+                iconColor: updateMouse.containsMouse ? "#3AC67D" : "#2AB66D"
+            }
+
+            MouseArea {
+                id: updateMouse
+                anchors.left: updateLabel.left
+                anchors.right: updateGlyph.right
+                height: parent.height
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.setUpdates(!root.updatesOn)
+            }
+        }
+    }
+
+    Text {
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 15 * UI.ppp
+        font.family: "PT Sans, Open Sans, Helvetica"
+        font.pixelSize: 18 * UI.ppp
+        color: Colors.Label.Grey
+        text: Global.product + " v." + Global.version
+    }
+
+    Connections {
+        target: UI
+        function onScaleIndexChanged() {
+            scaleSelect.selectedIndex = UI.scaleIndex;
+            UI.testReport("scale", { index: UI.scaleIndex, ppp: UI.ppp });
+            Qt.callLater(root.reportLayout);
+        }
+    }
 }

@@ -21,6 +21,9 @@ class Setup : public QObject
 public slots:
     void applicationAvailable()
     {
+        // The staged resources (texts, pictures, cities): this runner does not live beside
+        // the program, so the path from its own place would miss them.
+        Global()->setResourcePath(QStringLiteral(QUILLARET_RESOURCE_DIR "/"));
         astro::init();
         Astro::registerTypes();
         UI::registerTypes();

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "geo/homezone.h"
+
+#include "geo/database.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace geo {
+
+namespace {
+
+// "+DDMM", "+DDMMSS", "+DDDMM" or "+DDDMMSS" in degrees; NaN when malformed.
+double angle(const QString& text, int degreeDigits)
+{
+    const int digits = text.size() - 1;
+    if (digits != degreeDigits + 2 && digits != degreeDigits + 4) {
+        return std::nan("");
+    }
+    bool ok = true;
+    double value = 0.0;
+    double unit = 1.0;
+    for (int at = 1; at <= digits && ok; unit /= 60.0) {
+        const int width = at == 1 ? degreeDigits : 2;
+        value += text.mid(at, width).toInt(&ok) * unit;
+        at += width;
+    }
+    if (!ok || (text[0] != QLatin1Char('+') && text[0] != QLatin1Char('-'))) {
+        return std::nan("");
+    }
+    return text[0] == QLatin1Char('-') ? -value : value;
+}
+
+bool findIn(const QString& fileName, const QString& zone, ZonePlace* place)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 3 || fields[2] != zone) {
+            continue;
+        }
+        // The coordinates: latitude, then longitude from its sign on.
+        const QString& coordinates = fields[1];
+        int split = 1;
+        while (split < coordinates.size() && coordinates[split] != QLatin1Char('+') &&
+               coordinates[split] != QLatin1Char('-')) {
+            ++split;
+        }
+        if (split >= coordinates.size()) {
+            return false;
+        }
+        const double latitude = angle(coordinates.left(split), 2);
+        const double longitude = angle(coordinates.mid(split), 3);
+        if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+            return false;
+        }
+        // zone1970.tab lists every country that uses the zone, the zone's own first.
+        place->country = fields[0].section(QLatin1Char(','), 0, 0).toUpper();
+        place->latitude = latitude;
+        place->longitude = longitude;
+        return true;
+    }
+    return false;
+}
+
+// Lower case without accents: "São Paulo" and the zone's "Sao_Paulo" meet as "sao paulo".
+QString folded(const QString& text)
+{
+    QString result;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            result.append(c.toLower());
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
+{
+    ZonePlace place;
+    const QString zone = QString::fromUtf8(zoneId);
+    if (zone.isEmpty() || !findIn(folder + QStringLiteral("zone.tab"), zone, &place)) {
+        if (!zone.isEmpty()) {
+            findIn(folder + QStringLiteral("zone1970.tab"), zone, &place);
+        }
+    }
+    return place;
+}
+
+Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
+                          const QString& folder)
+{
+    const ZonePlace place = zonePlace(zoneId, folder);
+    const QString country = database.countryName(place.country);
+    if (place.country.isEmpty() || country.isEmpty()) {
+        return {};
+    }
+    QString zoneCity = QString::fromUtf8(zoneId).section(QLatin1Char('/'), -1);
+    zoneCity = folded(zoneCity.replace(QLatin1Char('_'), QLatin1Char(' ')));
+
+    const Location* best = nullptr;
+    bool bestNamed = false;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const Location& city : database.cities()) {
+        if (city.country() != country) {
+            continue;
+        }
+        const bool named = folded(city.name()) == zoneCity;
+        const double distance = std::abs(city.latitude() - place.latitude) +
+                                std::abs(city.longitude() - place.longitude);
+        // A city named like the zone beats any other; among equals the nearer one wins.
+        if ((named && !bestNamed) || (named == bestNamed && distance < bestDistance)) {
+            best = &city;
+            bestNamed = named;
+            bestDistance = distance;
+        }
+    }
+    return best != nullptr ? *best : Location();
+}
+
+Location systemZoneLocation(const Database& database)
+{
+    return homeZoneLocation(database, QTimeZone::systemTimeZoneId());
+}
+
+} // namespace geo
