@@ -142,7 +142,9 @@ day="$(report_eval calendar "v['cells'][17]['day']")"
 clock="$(report_eval calendar "v['panel'][11:]")"
 click_cell 17
 wait_until calendar "v['selected'] == '$day'"
-[ "$(report_eval calendar "v['panel']")" = "${day}T$clock" ] \
+# (The panel may follow the clock: its minute may tick on between reading and clicking.)
+[ "$(report_eval calendar "v['panel'][:11] == '${day}T' and abs(int(v['panel'][11:13]) * 60 \
+    + int(v['panel'][14:16]) - $((10#${clock:0:2} * 60 + 10#${clock:3:2}))) <= 1")" = True ] \
     || walk_fail "the panel shows $(report_eval calendar "v['panel']"), not ${day}T$clock"
 
 # PageDown shows the next month.
