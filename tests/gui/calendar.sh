@@ -239,7 +239,7 @@ PY
     [ "$(report_eval search "len(v['results']) == 10 and all(r['lunarDay'] == 1 for r in v['results']) \
         and [r['date'] for r in v['results']] == sorted([r['date'] for r in v['results']], reverse=True)")" = True ] \
         || walk_fail "ten results, newest first: $(walk_last_report search | head -c 400)"
-    sleep 1
+    sleep 2
     walk_shot "calendar-ten-results"
 fi
 
