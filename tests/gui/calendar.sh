@@ -234,6 +234,8 @@ PY
     dropdown_is results False
     searches="$(walk_count_report search)"
     walk_click "$(at "v['searchButton']['x']")" "$(at "v['searchButton']['y']")"
+    walk_wait_report search $((searches + 1))
+    sleep 0.2
     walk_shot "calendar-searching"
     walk_wait_report search $((searches + 2))
     [ "$(report_eval search "len(v['results']) == 10 and all(r['lunarDay'] == 1 for r in v['results']) \
