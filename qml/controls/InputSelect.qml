@@ -25,6 +25,8 @@ FocusScope {
     property int dropdownItemHeight: 20 * UI.ppp
     property int buttonWidth: 50
     readonly property bool dropdownVisible: popup.visible
+    // The main window on the screen: the drop-down is placed and kept within it.
+    property rect boundsRect: Qt.rect(UI.x, UI.y, UI.width, UI.height)
     // Where the drop-down lies on the screen, for tests and the walk.
     readonly property rect dropdownRect: Qt.rect(popup.x, popup.y, popup.width, popup.height)
 
@@ -84,18 +86,19 @@ FocusScope {
     // wide as its content and kept inside the main window.
     function dropdownGeometry() {
         var border = 1 * UI.ppp;
-        var height = Math.min(dropdownMaximumHeight, contentHeight() + 2 * border);
-        var width = isDate ? Math.max(button.width, calendar.width + 2 * border) : button.width;
+        var height = Math.ceil(Math.min(dropdownMaximumHeight, contentHeight() + 2 * border));
+        var width = Math.ceil(isDate ? Math.max(button.width, calendar.width + 2 * border) : button.width);
         var pos = Util.getAbsolutePosition(UI, button);
-        var above = pos.y - UI.y;
-        var below = UI.height - above - button.height;
+        var bounds = boundsRect;
+        var above = pos.y - bounds.y;
+        var below = bounds.height - above - button.height;
         var y = (height <= below || height > above) ? pos.y + button.height : pos.y - height;
         var x = pos.x;
-        if (UI.width > 0) {
-            x = Math.min(x, UI.x + UI.width - width);
-            x = Math.max(x, UI.x);
+        if (bounds.width > 0) {
+            x = Math.min(x, bounds.x + bounds.width - width);
+            x = Math.max(x, bounds.x);
         }
-        return Qt.rect(Math.round(x), Math.round(y), Math.ceil(width), Math.ceil(height));
+        return Qt.rect(Math.round(x), Math.round(y), width, height);
     }
 
     function selectOption(index) {

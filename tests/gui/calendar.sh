@@ -142,7 +142,9 @@ day="$(report_eval calendar "v['cells'][17]['day']")"
 clock="$(report_eval calendar "v['panel'][11:]")"
 click_cell 17
 wait_until calendar "v['selected'] == '$day'"
-[ "$(report_eval calendar "v['panel']")" = "${day}T$clock" ] \
+# (The panel may follow the clock: its minute may tick on between reading and clicking.)
+[ "$(report_eval calendar "v['panel'][:11] == '${day}T' and abs(int(v['panel'][11:13]) * 60 \
+    + int(v['panel'][14:16]) - $((10#${clock:0:2} * 60 + 10#${clock:3:2}))) <= 1")" = True ] \
     || walk_fail "the panel shows $(report_eval calendar "v['panel']"), not ${day}T$clock"
 
 # PageDown shows the next month.
@@ -232,12 +234,14 @@ PY
     dropdown_is results False
     searches="$(walk_count_report search)"
     walk_click "$(at "v['searchButton']['x']")" "$(at "v['searchButton']['y']")"
+    walk_wait_report search $((searches + 1))
+    sleep 0.2
     walk_shot "calendar-searching"
     walk_wait_report search $((searches + 2))
     [ "$(report_eval search "len(v['results']) == 10 and all(r['lunarDay'] == 1 for r in v['results']) \
         and [r['date'] for r in v['results']] == sorted([r['date'] for r in v['results']], reverse=True)")" = True ] \
         || walk_fail "ten results, newest first: $(walk_last_report search | head -c 400)"
-    sleep 1
+    sleep 2
     walk_shot "calendar-ten-results"
 fi
 

@@ -186,6 +186,44 @@ Item {
             compare(window.overlayOn, 0);
         }
 
+        // Under the field when the list fits there or fits nowhere, else above it; never
+        // past the window's right edge. The window here is 400 by 300 at the screen's origin.
+        function test_placement_data() {
+            return [
+                { tag: "room below", y: 20, count: 5, date: false, below: true },
+                { tag: "no room below, room above", y: 250, count: 5, date: false, below: false },
+                { tag: "room nowhere", y: 120, count: 30, date: false, below: true },
+                { tag: "date near the right edge", y: 20, x: 330, date: true, below: true }
+            ];
+        }
+
+        function test_placement(data) {
+            var select = data.date ? dateSelect : list;
+            var oldX = select.x, oldY = select.y;
+            select.x = data.x === undefined ? 0 : data.x;
+            select.y = data.y;
+            var origin = Util.getAbsolutePosition(UI, window);
+            select.boundsRect = Qt.rect(origin.x, origin.y, 400, 300);
+            if (!data.date) {
+                var options = [];
+                for (var i = 0; i < data.count; ++i)
+                    options.push(String(i));
+                select.options = options;
+            }
+            var field = findChild(select, "field");
+            var top = Util.getAbsolutePosition(UI, field).y;
+            var r = select.dropdownGeometry();
+            if (data.below)
+                compare(r.y, Math.round(top + field.height));
+            else
+                compare(r.y + r.height, Math.round(top));
+            verify(r.x + r.width <= origin.x + 400, "right edge " + (r.x + r.width));
+            verify(r.x >= origin.x);
+            select.x = oldX;
+            select.y = oldY;
+            select.boundsRect = Qt.rect(UI.x, UI.y, UI.width, UI.height);
+        }
+
         // A day click sets the day, keeps the clock time and closes.
         function test_dayClick() {
             dateSelect.inputDate = new Date(2024, 2, 15, 9, 30);
