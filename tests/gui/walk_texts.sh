@@ -85,7 +85,7 @@ check_topic() { # topic instant-label
 run_at() { # instant label
     walk_setup "$OUT/$2"
     local wrapper="$WALK_WORK/at-instant"
-    printf '#!/bin/sh\nFAKETIME_DONT_FAKE_MONOTONIC=1 exec faketime "@%s" "%s"\n' "$1" "$PROGRAM" >"$wrapper"
+    printf '#!/bin/sh\nFAKETIME_DONT_FAKE_MONOTONIC=1 exec faketime -f "@%s" "%s"\n' "$1" "$PROGRAM" >"$wrapper"
     chmod +x "$wrapper"
     walk_start "$wrapper"
     walk_wait_report textsLayout
