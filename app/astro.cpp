@@ -7,6 +7,7 @@
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
 #include "astro/primitives.h"
+#include "export/exporter.h"
 
 #include <QQmlEngine>
 
@@ -31,6 +32,7 @@ void Astro::registerTypes()
     qmlRegisterType<astro::Calculation>(uri, 1, 0, "Calculation");
     qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
     qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
+    qmlRegisterType<ical::Exporter>(uri, 1, 0, "CalendarExport");
     qmlRegisterSingletonType<Astro>(uri, 1, 0, "Astro",
                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Astro(); });
 }

@@ -77,7 +77,7 @@ void Calculation::setBody(const QString& name)
     const QString n = name.trimmed().toLower();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bodyName == name) {
+        if (m_bodyName == n) {
             return;
         }
         int index = -1;
@@ -92,9 +92,9 @@ void Calculation::setBody(const QString& name)
             return;
         }
         m_bodyIndex = index;
-        m_bodyName = name;
+        m_bodyName = n;
     }
-    emit bodyChanged(name);
+    emit bodyChanged(n);
 }
 
 CalculationMethod Calculation::method() const

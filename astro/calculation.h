@@ -75,6 +75,9 @@ public:
     // The literal minute-by-minute backward scan; voidOfCourse must return exactly its result.
     VoidOfCourse voidOfCourseByMinutes(const QDateTime& end);
 
+    // Records arrive in the order asked; a request still waiting when a newer one comes is
+    // dropped, so the newest request's record arrives last. beginEphemeris is paired with
+    // ephemerisCalculated for every request that runs (none after quit or destruction).
     Q_INVOKABLE void fullEphemeris(const QDateTime& time);
 
     // Raised on quit or destruction: long searches end early and no result is emitted.
@@ -125,6 +128,9 @@ private:
 
     std::atomic<bool> m_stopping{false};
     quillaret::TaskTracker m_tasks;
+    // Full ephemerides one at a time, and only the newest waiting one: the panel shows the
+    // record of the last instant asked for, and it arrives last.
+    quillaret::SerialQueue m_ephemerisQueue{m_tasks};
 };
 
 } // namespace astro

@@ -134,12 +134,22 @@ void CalendarModel::refresh()
 
 void CalendarModel::terminate()
 {
+    // The running computation stops; one asked for after it still runs.
     m_stop = true;
 }
 
 void CalendarModel::updateEntries()
 {
-    m_tasks.start([this] { updateEntriesAsync(); });
+    // The number first, then the flag: a computation that clears the flag and then finds
+    // its number still the last cannot miss a newer request.
+    const qlonglong request = ++m_request;
+    m_stop = true;
+    m_queue.post([this, request] { updateEntriesAsync(request); }, 0);
+}
+
+bool CalendarModel::superseded(qlonglong request) const
+{
+    return m_stop.load() || m_closing.load() || m_request.load() != request;
 }
 
 CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculation,
@@ -147,7 +157,7 @@ CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculatio
                                                          QDateTime& next)
 {
     RecordValues values;
-    if (!t.isValid()) {
+    if (!t.isValid() || !isSupportedDate(t.date())) {
         return values;
     }
     if (!(t < next)) {
@@ -163,8 +173,13 @@ CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculatio
     return values;
 }
 
-void CalendarModel::updateEntriesAsync()
+void CalendarModel::updateEntriesAsync(qlonglong request)
 {
+    m_stop = false;
+    if (m_request.load() != request) {
+        return; // a newer request waits behind this one
+    }
+    // Read now, not when asked: the month of the newest request.
     QDate month;
     QPointer<Calculation> pointer;
     {
@@ -172,14 +187,11 @@ void CalendarModel::updateEntriesAsync()
         month = m_activeMonth;
         pointer = m_calculation;
     }
-    if (pointer.isNull() || !month.isValid()) {
+    if (pointer.isNull() || !isSupportedDate(month)) {
         return;
     }
+    const LibraryErrorScope errors;
     const QDate start = gridStart(month);
-
-    m_stop = true;
-    std::lock_guard<std::mutex> computing(m_mutex);
-    m_stop = false;
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation || m_closing.load()) {
         return;
@@ -194,7 +206,7 @@ void CalendarModel::updateEntriesAsync()
     QDateTime next = calculation->nextLunarPhaseTime(t0, 0.0, 1440);
     int computed = 0;
     for (int i = 0; i < Cells; ++i) {
-        if (m_stop.load() || calculation->isStopping()) {
+        if (superseded(request) || calculation->isStopping()) {
             break;
         }
         const QDate day = start.addDays(i);
@@ -215,7 +227,7 @@ void CalendarModel::updateEntriesAsync()
     QVector<QDateTime> ends;
     calculation->voidOfCourseEnds(d0, d1, ends, m_stop);
     for (const QDateTime& end : qAsConst(ends)) {
-        if (m_stop.load()) {
+        if (superseded(request)) {
             break;
         }
         const VoidOfCourse period = calculation->voidOfCourse(end);
@@ -227,15 +239,24 @@ void CalendarModel::updateEntriesAsync()
             this, [this, index, period, version] { applyVoid(index, period, version); },
             Qt::QueuedConnection);
     }
-    if (!m_stop.load() && computed == Cells && !calculation->isStopping()) {
+    if (!superseded(request) && computed == Cells && !calculation->isStopping()) {
         QMetaObject::invokeMethod(
-            this, [this, version] { emit entriesCompleted(version); }, Qt::QueuedConnection);
+            this,
+            [this, version] {
+                if (version == m_entriesVersion.load()) {
+                    emit entriesCompleted(version);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void CalendarModel::applyCell(int index, const RecordValues& first, const RecordValues& second,
                               qlonglong version)
 {
+    if (version != m_entriesVersion.load()) {
+        return; // a newer computation has started: this cell would mix two months
+    }
     CalendarEntry& entry = m_entries[index];
     const auto write = [](Ephemeris* record, const RecordValues& values) {
         record->setTime(values.time);
@@ -254,6 +275,9 @@ void CalendarModel::applyCell(int index, const RecordValues& first, const Record
 
 void CalendarModel::applyVoid(int index, const VoidOfCourse& period, qlonglong version)
 {
+    if (version != m_entriesVersion.load()) {
+        return;
+    }
     CalendarEntry& entry = m_entries[index];
     entry.first()->setVoidStart(period.start());
     entry.first()->setVoidEnd(period.end());

@@ -105,7 +105,8 @@ private:
     };
 
     void updateEntries();
-    void updateEntriesAsync();
+    void updateEntriesAsync(qlonglong request);
+    bool superseded(qlonglong request) const;
     RecordValues computeRecord(Calculation& calculation, const QDateTime& t, QDateTime& prev,
                                QDateTime& next);
     // On the GUI thread.
@@ -117,11 +118,14 @@ private:
     QDate m_selectedDate;
     QDate m_activeMonth;
     QVector<CalendarEntry> m_entries;
-    std::atomic<qlonglong> m_entriesVersion{0};
-    std::mutex m_mutex; // held by one computation from start to end
+    std::atomic<qlonglong> m_entriesVersion{0}; // of the computation started last
+    // Counts the requests: a computation whose number is no longer the last stops or does
+    // not start; m_stop tells the running one at once (also raised by terminate).
+    std::atomic<qlonglong> m_request{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closing{false}; // quit or destruction: no computation runs any more
     quillaret::TaskTracker m_tasks;
+    quillaret::SerialQueue m_queue{m_tasks}; // one computation at a time, the newest waiting
 };
 
 } // namespace astro

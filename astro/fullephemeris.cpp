@@ -14,14 +14,16 @@ namespace astro {
 
 void Calculation::fullEphemeris(const QDateTime& time)
 {
-    m_tasks.start([this, time] { fullEphemerisAsync(time); });
+    m_ephemerisQueue.post([this, time] { fullEphemerisAsync(time); }, 0);
 }
 
 void Calculation::fullEphemerisAsync(const QDateTime& time)
 {
-    if (!time.isValid() || m_stopping.load()) {
+    // Past the ephemeris's range nothing is computed (callers refuse such times first).
+    if (!time.isValid() || !isSupportedDate(time.date()) || m_stopping.load()) {
         return;
     }
+    const LibraryErrorScope errors;
     emit beginEphemeris();
 
     auto record = std::make_unique<Ephemeris>();

@@ -51,6 +51,22 @@ void ensureThread()
     }
 }
 
+// Within a request (a scope on this thread) only its first library failure is logged: past the
+// ephemeris's range every one of thousands of calls would fail alike.
+thread_local int errorScopes = 0;
+thread_local bool errorLogged = false;
+
+void logLibraryError(const QString& line)
+{
+    if (errorScopes > 0) {
+        if (errorLogged) {
+            return;
+        }
+        errorLogged = true;
+    }
+    qCWarning(lcAstro).noquote() << line;
+}
+
 // Qt 5 converts local times itself only between 1970 and 2037. Before, it applies the zone's
 // present standard offset (a summer instant of 1965 in New York would be an hour off); after,
 // the offset of the same date in 2037 (Berlin's last Sunday of March moves, Casablanca's
@@ -161,8 +177,7 @@ bool riseTrans(long body, double jd, const Position& observer, int32 event, doub
                                      geopos, AtmosphericPressure, AtmosphericTemperature, times,
                                      error);
     if (ret < 0) {
-        qCWarning(lcAstro).noquote()
-            << QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error);
+        logLibraryError(QStringLiteral("asRiseTrans() error: ") + QString::fromUtf8(error));
     }
     result = times[0];
     return ret >= 0;
@@ -237,8 +252,7 @@ double julianDayFromLocalTime(const QDateTime& time)
                                     clock.minute(), static_cast<double>(clock.second()),
                                     SE_GREG_CAL, result, error);
     if (ret == ERR) {
-        qCWarning(lcAstro).noquote()
-            << QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error));
+        logLibraryError(QStringLiteral("asUtcToJd() error: %1").arg(QString::fromUtf8(error)));
         return 0.0;
     }
     return result[1];
@@ -267,6 +281,33 @@ QDateTime localTimeFromJulianDay(double jd)
         local = local.addSecs(-stray);
     }
     return local;
+}
+
+LibraryErrorScope::LibraryErrorScope()
+{
+    if (errorScopes++ == 0) {
+        errorLogged = false;
+    }
+}
+
+LibraryErrorScope::~LibraryErrorScope()
+{
+    --errorScopes;
+}
+
+QDate firstSupportedDate()
+{
+    return QDate(-3000, 1, 1);
+}
+
+QDate lastSupportedDate()
+{
+    return QDate(3000, 12, 31);
+}
+
+bool isSupportedDate(const QDate& date)
+{
+    return date.isValid() && date >= firstSupportedDate() && date <= lastSupportedDate();
 }
 
 QDateTime exactLocalTime(const QDateTime& time)
@@ -331,8 +372,7 @@ bool computePosition(long body, double jd, const Position& observer, Position& r
     const int32 ret = swe_calc_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                   values, error);
     if (ret < 0) {
-        qCWarning(lcAstro).noquote()
-            << QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error);
+        logLibraryError(QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error));
     }
     result = Position(values[0], values[1], values[2]);
     return ret >= 0;
@@ -347,8 +387,7 @@ void computePhenomena(long body, double jd, const Position& observer, Phenomena&
     const int32 ret = swe_pheno_ut(jd, static_cast<int32>(body), PositionFlags | ephemerisFlag(),
                                    attributes, error);
     if (ret < 0) {
-        qCWarning(lcAstro).noquote()
-            << QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error);
+        logLibraryError(QStringLiteral("asPhenoUt() error: ") + QString::fromUtf8(error));
     }
     result = Phenomena(attributes[1], attributes[3], attributes[4]);
 }
@@ -380,8 +419,7 @@ void computeAyanamsa(double jd, double& result)
     char error[AS_MAXCH] = {};
     const int32 ret = swe_get_ayanamsa_ex_ut(jd, 0, &value, error);
     if (ret < 0) {
-        qCWarning(lcAstro).noquote()
-            << QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error);
+        logLibraryError(QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error));
     }
     result = value;
 }

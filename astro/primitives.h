@@ -17,6 +17,24 @@ void deinit();
 double julianDayFromLocalTime(const QDateTime& time);
 QDateTime localTimeFromJulianDay(double jd);
 
+// The dates computed. The library's built-in theory covers Julian days 625000.5 to 2818000.5
+// (3 Feb 3002 BC to 29 Apr 3003); these leave room for the searches around an instant (a
+// lunation, a month grid). Past them the library fails on every call.
+QDate firstSupportedDate(); // 1 January 3000 BC
+QDate lastSupportedDate();  // 31 December 3000
+bool isSupportedDate(const QDate& date);
+
+// While one lives on a thread, only the first library failure there is logged: one request
+// past the ephemeris's range would otherwise write a line per call.
+class LibraryErrorScope
+{
+public:
+    LibraryErrorScope();
+    ~LibraryErrorScope();
+    LibraryErrorScope(const LibraryErrorScope&) = delete;
+    LibraryErrorScope& operator=(const LibraryErrorScope&) = delete;
+};
+
 // The same instant as a local time that converts exactly: after the years Qt converts itself
 // (to 2037) a time in the system zone, else unchanged (a UTC time made local).
 QDateTime exactLocalTime(const QDateTime& time);

@@ -55,7 +55,7 @@ void SearchModel::search(const QDateTime& from, int lunarDay, int zodiac, int re
             << QStringLiteral("[SearchModel::search] no calculation assigned");
         return;
     }
-    m_tasks.start([this, from, lunarDay, zodiac, results] {
+    m_queue.post([this, from, lunarDay, zodiac, results] {
         searchAsync(from, lunarDay, zodiac, results);
     });
 }
@@ -80,7 +80,7 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
     if (pointer.isNull() || !start.isValid()) {
         return;
     }
-    std::lock_guard<std::mutex> searching(m_mutex);
+    const LibraryErrorScope errors;
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation) {
         return;
@@ -106,6 +106,10 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
                 return;
             }
             examined = from.addDays(d);
+            if (!isSupportedDate(examined)) {
+                timeout = true; // the ephemeris ends here, and so does the search
+                break;
+            }
             // Some zones skip midnight: the day then starts at the first instant that exists.
             // A day skipped whole has no Moon of its own and is passed over.
             const QDateTime t = examined.startOfDay();
@@ -141,6 +145,9 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
         }
         from = examined.addDays(1);
         deliver(record.release(), timeout);
+        if (!isSupportedDate(examined)) {
+            return;
+        }
     }
 }
 

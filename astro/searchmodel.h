@@ -44,10 +44,11 @@ private:
 
     mutable std::mutex m_stateMutex; // the calculation pointer
     QPointer<Calculation> m_calculation;
-    std::mutex m_mutex; // held by one search from start to end
     std::atomic<bool> m_stop{false}; // quit or destruction
     std::atomic<qint64> m_budgetMs{10000};
     quillaret::TaskTracker m_tasks;
+    // One search at a time, in the order asked, so their results do not interleave.
+    quillaret::SerialQueue m_queue{m_tasks};
 };
 
 } // namespace astro

@@ -51,7 +51,8 @@ void Calculation::voidOfCourseEnds(const QDateTime& start, const QDateTime& stop
     const QDateTime to = exactLocalTime(stop);
     int sign = zodiac(from);
     for (QDateTime t = from;; t = t.addSecs(3600)) {
-        if (cancel.load() || m_stopping.load() || to < t) {
+        // The scan stops at the end of the ephemeris's range.
+        if (cancel.load() || m_stopping.load() || to < t || !isSupportedDate(t.date())) {
             return;
         }
         if (zodiac(t) == sign) {
@@ -106,7 +107,7 @@ VoidOfCourse Calculation::voidOfCourse(const QDateTime& change)
     QVector<double> others(Bodies - 1);
     QDateTime t = end.addSecs(-60);
     for (;;) {
-        if (m_stopping.load()) {
+        if (m_stopping.load() || !isSupportedDate(t.date())) {
             return VoidOfCourse();
         }
         double moon = 0.0;
@@ -137,7 +138,7 @@ VoidOfCourse Calculation::voidOfCourseByMinutes(const QDateTime& change)
     QVector<double> others(Bodies - 1);
     QDateTime t = end.addSecs(-60);
     for (;; t = t.addSecs(-60)) {
-        if (m_stopping.load()) {
+        if (m_stopping.load() || !isSupportedDate(t.date())) {
             return VoidOfCourse();
         }
         double moon = 0.0;

@@ -2,7 +2,9 @@
 // Whole flows as the window runs them, timed end to end: one month of the calendar (first
 // cell, all cells, end of the void-of-course scan), one full ephemeris, one search. Each is
 // shown with its library calls and what those calls cost at the measured price per call, so
-// the distance between the code and the library's own cost is visible.
+// the distance between the code and the library's own cost is visible. Then the newest
+// request against a crowd of older ones: the last of ten quick month switches, and a full
+// ephemeris asked for during a burst of coordinate searches, each against the same alone.
 #include "astro/calculation.h"
 #include "astro/calendarmodel.h"
 #include "astro/ephemeris.h"
@@ -10,11 +12,16 @@
 #include "astro/primitives.h"
 #include "astro/searchmodel.h"
 #include "bench/swecount.h"
+#include "geo/object.h"
+#include "global/object.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -87,10 +94,81 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Milliseconds from the last of `switches` month changes, a few milliseconds apart as clicks
+// come, to the grid complete with that month; `stale` counts runs that completed with another
+// month and never with the last one (given up after 30 s).
+double lastMonthSwitch(Calculation& calculation, int switches, int run, int& stale)
+{
+    CalendarModel model;
+    model.setCalculation(&calculation);
+    QEventLoop loop;
+    QElapsedTimer timer;
+    const QDate first = QDate(2030, 1, 1).addMonths(run * switches);
+    const QDate lastStart = CalendarModel::gridStart(first.addMonths(switches - 1));
+    bool shown = false;
+    QObject::connect(&model, &CalendarModel::entriesCompleted, &loop, [&] {
+        shown = model.entry(0).first()->time().date() == lastStart &&
+                model.entry(CalendarModel::Cells - 1).first()->time().date() ==
+                    lastStart.addDays(CalendarModel::Cells - 1);
+        if (shown) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    for (int i = 0; i < switches; ++i) {
+        if (i > 0) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+        timer.start();
+        model.setActiveMonth(first.addMonths(i));
+    }
+    loop.exec();
+    if (!shown) {
+        ++stale;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds from asking for a full ephemeris to its record, alone or with `searches`
+// coordinate searches (the mouse over the map) asked for around it.
+double ephemerisAmongSearches(Calculation& calculation, geo::Object& geo, int searches, int run)
+{
+    QEventLoop loop;
+    QElapsedTimer timer;
+    double delivered = 0;
+    const QMetaObject::Connection connection = QObject::connect(
+        &calculation, &Calculation::ephemerisCalculated, &loop, [&](Ephemeris* e) {
+            delivered = timer.nsecsElapsed() / 1e6;
+            delete e;
+            loop.quit();
+        });
+    const QDateTime time(QDate(2027, 1, 1 + run), QTime(21, 0));
+    for (int i = 0; i < searches; ++i) {
+        geo.searchCoords(-170.0 + i * 1.7, -80.0 + i * 0.8);
+        if (i == searches / 4) {
+            timer.start();
+            calculation.fullEphemeris(time);
+        }
+    }
+    if (searches == 0) {
+        timer.start();
+        calculation.fullEphemeris(time);
+    }
+    loop.exec();
+    QObject::disconnect(connection);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the searches' answers
+    return delivered;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The Geo object stores its location: in a folder of our own, never the user's settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     init();
     registerMetaTypes();
@@ -188,6 +266,32 @@ int main(int argc, char** argv)
         rows.push_back({QStringLiteral("search: 10 x lunar day 1"), median(times), calls});
     }
 
+    // The newest request: what a crowd of older ones costs it.
+    std::vector<std::pair<QString, double>> newest;
+    {
+        std::vector<double> one, ten;
+        int stale = 0;
+        for (int r = 0; r < runs; ++r) {
+            one.push_back(lastMonthSwitch(calculation, 1, r, stale));
+            ten.push_back(lastMonthSwitch(calculation, 10, r, stale));
+        }
+        newest.emplace_back(QStringLiteral("month: one switch -> complete"), median(one));
+        newest.emplace_back(QStringLiteral("month: last of 10 -> complete"), median(ten));
+        newest.emplace_back(QStringLiteral("month: runs left stale"), stale);
+    }
+    {
+        Global()->setResourcePath(QStringLiteral(QUILLARET_RES_DIR));
+        geo::Object::registerMetaTypes();
+        geo::Object geo;
+        std::vector<double> alone, burst;
+        for (int r = 0; r < runs; ++r) {
+            alone.push_back(ephemerisAmongSearches(calculation, geo, 0, r));
+            burst.push_back(ephemerisAmongSearches(calculation, geo, 200, r));
+        }
+        newest.emplace_back(QStringLiteral("full ephemeris alone"), median(alone));
+        newest.emplace_back(QStringLiteral("full ephemeris, 200 searches"), median(burst));
+    }
+
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
                .arg(QStringLiteral("flow"), -28)
                .arg(QStringLiteral("median ms"), 10)
@@ -202,6 +306,12 @@ int main(int argc, char** argv)
                    .arg(row.calls.total(), 10)
                    .arg(libraryMs, 17, 'f', 1)
                    .arg(QStringLiteral("%1 %").arg(100.0 * libraryMs / row.ms, 0, 'f', 0), 10);
+    }
+    out << QStringLiteral("%1 %2\n")
+               .arg(QStringLiteral("newest request"), -30)
+               .arg(QStringLiteral("median ms"), 10);
+    for (const auto& [name, ms] : newest) {
+        out << QStringLiteral("%1 %2\n").arg(name, -30).arg(ms, 10, 'f', 1);
     }
     return 0;
 }

@@ -41,6 +41,7 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir)
     // A lock folder of its own, so a copy running elsewhere cannot turn this one away. The
     // same one for every run: the lock's key files must outlive a killed instance.
     env.insert(QStringLiteral("TMPDIR"), lockDir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir);
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
 

@@ -9,9 +9,11 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace cli {
 
@@ -25,7 +27,23 @@ void print(const QString& text)
 {
     QTextStream out(stdout);
     out.setCodec("UTF-8");
+    // A full disk or a closed pipe shows only when the buffer goes out.
+    errno = 0;
     out << text << '\n';
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        failure(QStringLiteral("cannot write the output: %1")
+                    .arg(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                    : QStringLiteral("write error")));
+    }
+}
+
+void printError(const QString& text)
+{
+    QTextStream err(stderr);
+    err.setCodec("UTF-8");
+    err << text << '\n';
 }
 
 void failure(const QString& message)
@@ -34,18 +52,18 @@ void failure(const QString& message)
     std::exit(1);
 }
 
-void addCoordinateOptions(QCommandLineParser& parser)
+void addCoordinateOptions(QCommandLineParser& parser, bool bothRequired)
 {
-    parser.addOption(
-        {QStringLiteral("lon"),
-         QStringLiteral(
-             "Longitude in degrees, east positive, -180 to 180 (0 when only --lat is given)."),
-         QStringLiteral("DEG")});
-    parser.addOption(
-        {QStringLiteral("lat"),
-         QStringLiteral(
-             "Latitude in degrees, north positive, -90 to 90 (0 when only --lon is given)."),
-         QStringLiteral("DEG")});
+    parser.addOption({QStringLiteral("lon"),
+                      QStringLiteral("Longitude in degrees, east positive, -180 to 180 %1.")
+                          .arg(bothRequired ? QStringLiteral("(required)")
+                                            : QStringLiteral("(0 when only --lat is given)")),
+                      QStringLiteral("DEG")});
+    parser.addOption({QStringLiteral("lat"),
+                      QStringLiteral("Latitude in degrees, north positive, -90 to 90 %1.")
+                          .arg(bothRequired ? QStringLiteral("(required)")
+                                            : QStringLiteral("(0 when only --lon is given)")),
+                      QStringLiteral("DEG")});
 }
 
 bool coordinatesFromOptions(const QCommandLineParser& parser, double& longitude, double& latitude)
@@ -196,6 +214,12 @@ geo::Object& locations()
 {
     // A child of the application, so it is gone (its searches waited for) before Qt is.
     static geo::Object* const object = new geo::Object(QCoreApplication::instance());
+    const QStringList refused = object->database().refusedFiles();
+    if (!refused.isEmpty()) {
+        failure(
+            QStringLiteral("the location database file '%1' is not a plain file of at most 64 MB")
+                .arg(refused.first()));
+    }
     return *object;
 }
 
@@ -243,6 +267,18 @@ double parseNumber(const QString& text, const QString& option)
         usageError(QStringLiteral("%1 needs a number of degrees, not '%2'").arg(option, text));
     }
     return v;
+}
+
+void requireSupportedDate(const QDate& date, const QString& what, const QString& text)
+{
+    if (!astro::isSupportedDate(date)) {
+        usageError(
+            QStringLiteral("%1 must lie between 1 January %2 BC and 31 December %3, not '%4'")
+                .arg(what)
+                .arg(-astro::firstSupportedDate().year())
+                .arg(astro::lastSupportedDate().year())
+                .arg(text));
+    }
 }
 
 QDateTime parseLocalDateTime(const QString& text, const QString& option)

@@ -25,6 +25,7 @@ int ephemerisCommand(const QStringList& arguments)
     const QDateTime at = parser.isSet(QStringLiteral("at"))
                              ? parseLocalDateTime(parser.value(QStringLiteral("at")), QStringLiteral("--at"))
                              : QDateTime::currentDateTime();
+    requireSupportedDate(at.date(), QStringLiteral("--at"), parser.value(QStringLiteral("at")));
 
     // The very path the window takes: one calculation for the Moon, the full ephemeris,
     // and the record delivered by signal.

@@ -65,7 +65,7 @@ int nearestCommand(const QStringList& arguments)
         "Prints the city nearest to a point as a JSON object, as the world map finds it: the\n"
         "least sum of the differences in longitude and latitude, at most 30 degrees, with no\n"
         "wrap at 180 degrees. Prints null when no city is that near."));
-    addCoordinateOptions(parser);
+    addCoordinateOptions(parser, true);
     parseOrFail(parser, arguments);
     double longitude = 0.0;
     double latitude = 0.0;

@@ -18,6 +18,7 @@ const char* const Usage =
     "  search      days with a wanted lunar day and/or sign (JSON array)\n"
     "  cities      cities whose name contains a text, as the location form lists them (JSON array)\n"
     "  nearest     the city nearest to a point, as the world map finds it (JSON object)\n"
+    "  ics         the Moon's events of a range of days as an iCalendar file\n"
     "\n"
     "Local times are in the process's time zone (the TZ environment variable).\n"
     "The observer is --city \"Name[, Region][, Country]\", or --lon and --lat, or else the\n"
@@ -36,10 +37,14 @@ int main(int argc, char* argv[])
 
     QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
-        || command == QLatin1String("help")) {
+    if (command.isEmpty()) {
+        cli::printError(QString::fromLatin1(Usage));
+        return 2;
+    }
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         cli::print(QString::fromLatin1(Usage));
-        return command.isEmpty() ? 2 : 0;
+        return 0;
     }
     arguments.removeAt(1); // the parser sees "quillaret-cli --options..."
 
@@ -60,6 +65,9 @@ int main(int argc, char* argv[])
     }
     if (command == QLatin1String("nearest")) {
         return cli::nearestCommand(arguments);
+    }
+    if (command == QLatin1String("ics")) {
+        return cli::icsCommand(arguments);
     }
     cli::usageError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
 }

@@ -2,6 +2,7 @@
 #include "astro/calculation.h"
 #include "astro/calendarmodel.h"
 #include "astro/ephemeris.h"
+#include "astro/primitives.h"
 #include "cli/common.h"
 #include "cli/json.h"
 #include "cli/records.h"
@@ -25,6 +26,7 @@ int monthCommand(const QStringList& arguments)
     if (!month.isValid()) {
         usageError(QStringLiteral("the month must be given as YYYY-MM, not '%1'").arg(text));
     }
+    requireSupportedDate(month, QStringLiteral("the month"), text);
 
     astro::Calculation calculation;
     calculation.setBody(QStringLiteral("moon"));
@@ -41,6 +43,9 @@ int monthCommand(const QStringList& arguments)
     }
     loop.exec();
 
+    // An empty cell (past the ephemeris's range) reads its lunar day from null times, which
+    // the library refuses: one line for the lot.
+    const astro::LibraryErrorScope errors;
     JsonWriter json;
     json.beginArray();
     for (int i = 0; i < astro::CalendarModel::Cells; ++i) {

@@ -59,6 +59,7 @@ int searchCommand(const QStringList& arguments)
     if (!from.isValid()) {
         usageError(QStringLiteral("--from needs a date as yyyy-MM-dd, not '%1'").arg(fromText));
     }
+    requireSupportedDate(from, QStringLiteral("--from"), fromText);
     const int lunarDay = parser.isSet(QStringLiteral("lunar-day"))
                              ? parseInteger(parser.value(QStringLiteral("lunar-day")), QStringLiteral("--lunar-day"), 0, 31)
                              : 0;
@@ -80,7 +81,10 @@ int searchCommand(const QStringList& arguments)
     QObject::connect(&model, &astro::SearchModel::searchResult, &loop,
                      [&](astro::Ephemeris* record, bool timeout) {
                          found.emplace_back(timeout, record);
-                         if (int(found.size()) >= results) {
+                         // A search that reaches the end of the ephemeris ends there.
+                         const bool atEdge =
+                             timeout && !astro::isSupportedDate(record->time().date().addDays(1));
+                         if (int(found.size()) >= results || atEdge) {
                              loop.quit();
                          }
                      });

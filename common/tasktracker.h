@@ -4,6 +4,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -103,6 +105,67 @@ private:
         }
     };
     std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+// An object's jobs, one after another, on the tracker's pool: the next job is handed to the
+// pool only when the previous one has finished, so no pool thread waits for its turn (the
+// pool has only as many threads as cores). A job posted with a kind replaces the job of that
+// kind still waiting: only the newest request of a kind is worth running.
+class SerialQueue
+{
+public:
+    explicit SerialQueue(TaskTracker& tracker) : m_tracker(tracker) {}
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    static constexpr int Keep = -1; // a kind that replaces nothing
+
+    void post(std::function<void()> work, int kind = Keep)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (kind != Keep) {
+            for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+                it = it->first == kind ? m_waiting.erase(it) : it + 1;
+            }
+        }
+        m_waiting.emplace_back(kind, std::move(work));
+        if (!m_busy) {
+            m_busy = true;
+            startNext();
+        }
+    }
+
+private:
+    // Runs as the job's last step, even when it throws. A job dropped by a closed tracker
+    // never gets here: the queue then stays busy, and nothing runs any more anyway.
+    struct Next
+    {
+        SerialQueue* queue;
+        ~Next()
+        {
+            std::lock_guard<std::mutex> lock(queue->m_mutex);
+            if (queue->m_waiting.empty()) {
+                queue->m_busy = false;
+            } else {
+                queue->startNext();
+            }
+        }
+    };
+
+    void startNext() // under m_mutex, with a job waiting
+    {
+        std::function<void()> work = std::move(m_waiting.front().second);
+        m_waiting.pop_front();
+        m_tracker.start([this, work = std::move(work)] {
+            const Next next{this};
+            work();
+        });
+    }
+
+    TaskTracker& m_tracker;
+    std::mutex m_mutex;
+    std::deque<std::pair<int, std::function<void()>>> m_waiting;
+    bool m_busy = false;
 };
 
 } // namespace quillaret

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringMatcher>
 #include <QTextStream>
 
@@ -30,16 +31,32 @@ QString normalisedCode(const QStringRef& field)
     return field.toString();
 }
 
-// Degrees; anything that is not a finite number counts as 0.
-double coordinate(const QStringRef& field)
+// Degrees within ±limit, or false.
+bool coordinate(const QStringRef& field, double limit, double& value)
 {
     bool ok = false;
-    const double v = field.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    value = field.toDouble(&ok);
+    return ok && std::isfinite(value) && std::abs(value) <= limit;
 }
 
-bool openText(QFile& file, QTextStream& stream)
+// The shipped cities file is some 6 MB.
+constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
+
+} // namespace
+
+bool Database::openText(QFile& file, QTextStream& stream)
 {
+    // A pipe would block, a device or a huge file exhaust memory: only plain files are read.
+    const QFileInfo info(file.fileName());
+    if (!info.exists()) {
+        return false;
+    }
+    if (!info.isFile() || info.size() > MaximumFileSize) {
+        qCWarning(lcGeo).noquote()
+            << QStringLiteral("refused %1: not a plain file of at most 64 MB").arg(file.fileName());
+        m_refused.append(file.fileName());
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return false;
     }
@@ -47,6 +64,8 @@ bool openText(QFile& file, QTextStream& stream)
     stream.setCodec("UTF-8"); // a byte-order mark is still honoured
     return true;
 }
+
+namespace {
 
 // Where the commas of a line are, when it has at most `most` of them.
 int commaPositions(const QString& line, int* positions, int most)
@@ -151,11 +170,27 @@ void Database::parseCities(const QString& fileName)
     QString countryName;
     const QMap<QString, QString>* countryRegions = nullptr;
 
+    // A last line without its line end was cut off (a truncated copy): its last field may be
+    // shortened, or it may read as a line of four fields with the wrong numbers in them.
+    bool cutAtEnd = false;
+    {
+        QFile tail(fileName);
+        char last = '\n';
+        cutAtEnd = tail.open(QIODevice::ReadOnly) && tail.size() > 0 &&
+                   tail.seek(tail.size() - 1) && tail.getChar(&last) && last != '\n';
+    }
+
     QString line;
     int commas[4];
+    int skipped = 0;
     while (stream.readLineInto(&line)) {
+        if (cutAtEnd && stream.atEnd()) {
+            ++skipped;
+            break;
+        }
         const int count = commaPositions(line, commas, 4);
         if (count != 3 && count != 4) {
+            skipped += line.isEmpty() ? 0 : 1;
             continue;
         }
         const QStringRef countryField = line.leftRef(commas[0]);
@@ -180,12 +215,20 @@ void Database::parseCities(const QString& fileName)
             }
             latitudeComma = 2;
         }
-        const double latitude =
-            coordinate(field(line, commas[latitudeComma] + 1, commas[latitudeComma + 1]));
-        const double longitude = coordinate(line.midRef(commas[latitudeComma + 1] + 1));
+        double latitude = 0.0;
+        double longitude = 0.0;
+        if (!coordinate(field(line, commas[latitudeComma] + 1, commas[latitudeComma + 1]), 90.0,
+                        latitude) ||
+            !coordinate(line.midRef(commas[latitudeComma + 1] + 1), 180.0, longitude)) {
+            ++skipped;
+            continue;
+        }
 
         lowerNames.append(name.toLower());
         cities.append(Location(longitude, latitude, name, region, countryName));
+    }
+    if (skipped > 0) {
+        qCWarning(lcGeo).noquote() << QStringLiteral("skipped %1 city lines").arg(skipped);
     }
     const int n = cities.size();
 

@@ -6,9 +6,13 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
+
+class QFile;
+class QTextStream;
 
 namespace geo {
 
@@ -54,8 +58,12 @@ public:
     const QMap<QString, QMap<QString, QString>>& regions() const { return m_regions; }
     // Region lines taken, duplicates included.
     int regionLines() const { return m_regionLines; }
+    // Files that exist but were not read: not plain files, or too large.
+    const QStringList& refusedFiles() const { return m_refused; }
 
 private:
+    bool openText(QFile& file, QTextStream& stream);
+
     struct Point
     {
         double longitude = 0.0;
@@ -65,6 +73,7 @@ private:
     QMap<QString, QString> m_countries;              // code -> name
     QMap<QString, QMap<QString, QString>> m_regions; // country code -> region code -> name
     int m_regionLines = 0;
+    QStringList m_refused;
 
     QVector<Location> m_cities; // sorted
     QVector<Point> m_points;    // m_cities' coordinates, packed for the nearest-city scan

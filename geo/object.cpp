@@ -15,6 +15,9 @@ namespace geo {
 
 namespace {
 
+// A newer search of a kind replaces the one of that kind still waiting.
+enum SearchKind { NameSearch, CoordinateSearch };
+
 const QString settingsGroup = QStringLiteral("location");
 const QString countryKey = QStringLiteral("country");
 const QString regionKey = QStringLiteral("region");
@@ -34,11 +37,12 @@ QVariant storedValue(const QString& key)
     return value;
 }
 
-// A stored number that does not read as a finite one counts as 0.
-double storedNumber(const QString& key)
+// Stored degrees that do not read as a finite number within ±limit count as 0, the default:
+// a hand-edited settings file must not put the observer off the Earth.
+double storedNumber(const QString& key, double limit)
 {
     const double value = storedValue(key).toDouble();
-    return std::isfinite(value) ? value : 0.0;
+    return std::isfinite(value) && std::abs(value) <= limit ? value : 0.0;
 }
 
 bool sameNames(const Location& a, const Location& b)
@@ -128,12 +132,12 @@ QString Object::storedName() const
 
 double Object::storedLongitude() const
 {
-    return storedNumber(longitudeKey);
+    return storedNumber(longitudeKey, 180.0);
 }
 
 double Object::storedLatitude() const
 {
-    return storedNumber(latitudeKey);
+    return storedNumber(latitudeKey, 90.0);
 }
 
 void Object::setLocationIndex(int index)
@@ -152,20 +156,15 @@ void Object::search(const QString& searchString)
 {
     // The worker gets the current location as it is now: a setter running meanwhile on this
     // thread cannot hand it a half-changed record.
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_nameSearches.enqueue({searchString.toLower(), m_location});
-    }
-    m_tasks.start([this] { searchAsync(); });
+    m_searches.post([this, lookup = searchString.toLower(), current = m_location] {
+        searchAsync(lookup, current);
+    }, NameSearch);
 }
 
 void Object::searchCoords(double longitude, double latitude)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_coordinateSearches.enqueue({longitude, latitude});
-    }
-    m_tasks.start([this] { searchCoordsAsync(); });
+    m_searches.post([this, longitude, latitude] { searchCoordsAsync(longitude, latitude); },
+                    CoordinateSearch);
 }
 
 void Object::clearLocation()
@@ -174,16 +173,17 @@ void Object::clearLocation()
     setCustom(0.0, 0.0);
 }
 
+// A value no stored location may hold (it would read back as 0) is ignored.
 void Object::setLongitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 180.0) {
         setCustom(value, m_location.latitude());
     }
 }
 
 void Object::setLatitude(double value)
 {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && std::abs(value) <= 90.0) {
         setCustom(m_location.longitude(), value);
     }
 }
@@ -195,22 +195,12 @@ void Object::setCustom(double longitude, double latitude)
     emit locationChanged(m_location);
 }
 
-void Object::searchAsync()
+void Object::searchAsync(const QString& lookup, const Location& current)
 {
-    // Held to the end, emission included, so the lists arrive in the order they were asked for.
-    std::lock_guard<std::mutex> searching(m_searchMutex);
-    NameSearch request;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_nameSearches.isEmpty()) {
-            return;
-        }
-        request = m_nameSearches.dequeue();
-    }
     if (m_stop) {
         return;
     }
-    const QVector<Location> result = m_database.search(request.lookup, request.current, &m_stop);
+    const QVector<Location> result = m_database.search(lookup, current, &m_stop);
     if (m_stop) {
         return;
     }
@@ -227,21 +217,12 @@ void Object::searchAsync()
     emit searchCompleted(list);
 }
 
-void Object::searchCoordsAsync()
+void Object::searchCoordsAsync(double longitude, double latitude)
 {
-    std::lock_guard<std::mutex> searching(m_searchMutex);
-    CoordinateSearch request;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_coordinateSearches.isEmpty()) {
-            return;
-        }
-        request = m_coordinateSearches.dequeue();
-    }
     if (m_stop) {
         return;
     }
-    emit searchCoordsCompleted(m_database.nearest(request.longitude, request.latitude));
+    emit searchCoordsCompleted(m_database.nearest(longitude, latitude));
 }
 
 void Object::restoreLocation()

@@ -8,7 +8,6 @@
 
 #include <mutex>
 #include <QObject>
-#include <QQueue>
 #include <QVector>
 
 #include <atomic>
@@ -74,36 +73,22 @@ public:
     Q_INVOKABLE void setLatitude(double value);
 
 private:
-    struct NameSearch
-    {
-        QString lookup;   // lower-cased
-        Location current; // the current location when the search was asked for
-    };
-    struct CoordinateSearch
-    {
-        double longitude = 0.0;
-        double latitude = 0.0;
-    };
-
-    // Each runs the oldest search of its kind still waiting.
-    void searchAsync();
-    void searchCoordsAsync();
+    void searchAsync(const QString& lookup, const Location& current);
+    void searchCoordsAsync(double longitude, double latitude);
     void restoreLocation();
     void setCustom(double longitude, double latitude);
     void storeLocation();
 
     Location m_location; // read and written on the GUI thread only
     Database m_database; // read-only after construction
-    // One search at a time, and each takes the oldest request: results arrive in the order
-    // asked for, so the last list received answers the last text typed.
-    std::mutex m_searchMutex;
-    std::mutex m_queueMutex; // the two queues, held only to add or take one
-    QQueue<NameSearch> m_nameSearches;
-    QQueue<CoordinateSearch> m_coordinateSearches;
     mutable std::mutex m_resultMutex; // m_searchResult, held only to copy it
     QVector<Location> m_searchResult;
     std::atomic<bool> m_stop{false};
     quillaret::TaskTracker m_tasks;
+    // One search at a time, so results arrive in the order asked for; of the name searches
+    // and of the coordinate searches only the newest waiting one is kept: the last list
+    // received answers the last text typed, the last city the last point.
+    quillaret::SerialQueue m_searches{m_tasks};
 };
 
 } // namespace geo

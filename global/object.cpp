@@ -2,14 +2,18 @@
 #include "global/object.h"
 
 #include "global/buildconfig.h"
+#include "global/logging.h"
 #include "global/platform.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <new>
 
@@ -49,6 +53,7 @@ Object::Object(QObject* parent) : QObject(parent)
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
+    m_installDir = QCoreApplication::applicationDirPath();
 
     // A store that cannot be read, or holds values of the wrong kind, leaves the defaults.
     m_settings->beginGroup(settingsGroup);
@@ -62,12 +67,18 @@ Object::Object(QObject* parent) : QObject(parent)
         m_updatesEnabled = updatesEnabled.toBool();
     }
     m_settings->endGroup();
-
-    connect(m_updateManager, &QNetworkAccessManager::finished, this,
-            &Object::onUpdateRequestFinished);
 }
 
-Object::~Object() = default;
+Object::~Object()
+{
+    // The replies go with the network manager after this object's own members; their ends
+    // must not reach handlers that use those members.
+    for (QNetworkReply* reply : {m_checkReply.data(), m_downloadReply.data()}) {
+        if (reply) {
+            reply->disconnect(this);
+        }
+    }
+}
 
 Object* Object::instance()
 {
@@ -150,9 +161,30 @@ Endpoints Object::endpoints() const
     return m_endpoints;
 }
 
-void Object::setEndpoints(const Endpoints& endpoints)
+bool Object::setEndpoints(const Endpoints& endpoints)
 {
+    for (const QUrl& url :
+         {endpoints.help, endpoints.productPage, endpoints.updateCheck, endpoints.updateDownload}) {
+        if (!isAcceptedAddress(url)) {
+            qCWarning(lcGlobal) << "refused address" << url.toString();
+            return false;
+        }
+    }
     m_endpoints = endpoints;
+    return true;
+}
+
+bool Object::isAcceptedAddress(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    if (url.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    static const QStringList loopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                      QStringLiteral("::1")};
+    return url.scheme() == QLatin1String("http") && loopback.contains(url.host());
 }
 
 void Object::showHelp()

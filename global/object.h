@@ -7,14 +7,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSaveFile;
 class QSettings;
+class QTemporaryDir;
 
 namespace global {
 
 // The addresses the program talks to. The build fixes them (https only); tests point them at
-// a server on the loopback interface through setEndpoints().
+// a server on the loopback interface through setEndpoints(), which also takes plain http
+// there and nowhere else.
 struct Endpoints
 {
     QUrl help;
@@ -58,7 +64,17 @@ public:
 
     static Endpoints defaultEndpoints();
     Endpoints endpoints() const;
-    void setEndpoints(const Endpoints& endpoints);
+    // Refuses (false, nothing changed) any address that is not https or http on the loopback.
+    bool setEndpoints(const Endpoints& endpoints);
+    static bool isAcceptedAddress(const QUrl& url);
+
+    // The folder of the executable whose installation an update replaces; by default the
+    // running program's. Tests point it at an installation of their own.
+    QString installDir() const;
+    void setInstallDir(const QString& executableDir);
+    // A download that receives nothing for this long is given up (default one minute).
+    void setDownloadStallTimeout(int milliseconds);
+    bool isDownloading() const;
 
     Q_INVOKABLE void showHelp();
     Q_INVOKABLE void checkForUpdates();
@@ -72,6 +88,9 @@ signals:
     void updateDownloadProgress(qlonglong bytes, qlonglong bytesTotal);
     void updateDownloadFinished();
     void updateFinished(bool success);
+    // Sent just before updateFinished(false) when the package arrived whole but could not be
+    // installed (for instance a system install we may not write to).
+    void updateInstallFailed();
     void updateCanceled();
     void updateDownloadClosed();
 
@@ -83,6 +102,9 @@ private slots:
 
 private:
     void downloadUpdate();
+    void finishDownload(QNetworkReply* reply);
+    void failUpdate(const QString& reason, bool installStep);
+    void watchRedirects(QNetworkReply* reply);
 
     QPointer<QSettings> m_settings;
     QPointer<QNetworkAccessManager> m_updateManager;
@@ -90,6 +112,21 @@ private:
     bool m_updatesEnabled = true;
     Endpoints m_endpoints;
     QString m_resourcePath;
+
+    // The check and the download each have their own reply; neither sees the other's end.
+    QPointer<QNetworkReply> m_checkReply;
+    QPointer<QNetworkReply> m_downloadReply;
+    // The download goes into a folder only this user can enter, never a guessable /tmp name.
+    std::unique_ptr<QTemporaryDir> m_downloadDir;
+    std::unique_ptr<QSaveFile> m_downloadFile;
+    std::unique_ptr<QCryptographicHash> m_downloadHash;
+    qint64 m_downloadBytes = 0;
+    bool m_downloadWriteFailed = false;
+    bool m_installing = false;
+    // SHA-256 of the package as the version reply announced it; empty when it did not.
+    QByteArray m_expectedSha256;
+    QString m_installDir;
+    int m_stallTimeout = 60 * 1000;
 };
 
 } // namespace global

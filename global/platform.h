@@ -20,4 +20,10 @@ QString bundleResourcePath(const QString& executableDir); // Contents/MacOS -> C
 QString prefixResourcePath(const QString& executableDir); // <prefix>/bin -> <prefix>/share
 QString resourcePath(const QString& executableDir);
 
+// Installs a downloaded update package over the installation whose executable lies in
+// executableDir: on macOS a disk image holding the bundle, on Linux our own package archive
+// unpacked into the installation's prefix. True only when the new version is in place; on
+// false the old installation is as it was and *error says why.
+bool installUpdate(const QString& package, const QString& executableDir, QString* error);
+
 } // namespace global::platform

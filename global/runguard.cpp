@@ -4,6 +4,9 @@
 #include "global/platform.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace global {
 
@@ -12,6 +15,36 @@ QString generate_key_hash(const QString& key, const QString& salt)
     QByteArray data = key.toUtf8();
     data.append(salt.toUtf8());
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+}
+
+QString guardFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    if (!runtime.isEmpty() && info.isDir() && info.isWritable()) {
+        return info.absoluteFilePath();
+    }
+    return QDir::tempPath();
+}
+
+RunGuard::KeyFolder::KeyFolder()
+    : m_previous(qgetenv("TMPDIR")), m_wasSet(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    // Qt reads the folder from TMPDIR whenever it names a key file.
+    m_active = qputenv("TMPDIR", QFile::encodeName(guardFolder()));
+}
+
+void RunGuard::KeyFolder::restore()
+{
+    if (!m_active) {
+        return;
+    }
+    m_active = false;
+    if (m_wasSet) {
+        qputenv("TMPDIR", m_previous);
+    } else {
+        qunsetenv("TMPDIR");
+    }
 }
 
 RunGuard::RunGuard(const QString& key)
@@ -29,6 +62,7 @@ RunGuard::RunGuard(const QString& key)
         fix.attach();
     }
     m_memoryLock.release();
+    m_keyFolder.restore();
 }
 
 RunGuard::~RunGuard()
@@ -38,6 +72,7 @@ RunGuard::~RunGuard()
 
 bool RunGuard::isAnotherRunning()
 {
+    const KeyFolder folder; // create and attach name lock files of their own
     if (m_sharedMemory.isAttached()) {
         return false;
     }
@@ -52,6 +87,7 @@ bool RunGuard::isAnotherRunning()
 
 bool RunGuard::tryToRun()
 {
+    const KeyFolder folder; // create and attach name lock files of their own
     if (isAnotherRunning()) {
         return false;
     }
@@ -67,6 +103,7 @@ bool RunGuard::tryToRun()
 
 void RunGuard::release()
 {
+    const KeyFolder folder; // create and attach name lock files of their own
     m_memoryLock.acquire();
     if (m_sharedMemory.isAttached()) {
         m_sharedMemory.detach();

@@ -13,6 +13,7 @@ import "settings"
 import "update"
 import "js/colors.js" as Colors
 import "js/util.js" as Util
+import "calendar/calendar.js" as Cal
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -62,13 +63,30 @@ Rectangle {
     }
 
     color: Colors.Background.DarkMetal
+    Keys.onPressed: moonPanel.handleKey(event)
+
+    // A press outside any control takes the keyboard focus from a field, so the panel's
+    // keys work again; the press itself goes on to whatever lies below.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            moonPanel.forceActiveFocus();
+            mouse.accepted = false;
+        }
+    }
+
+    Shortcut { sequence: "Ctrl+1"; onActivated: window.showPage(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
     FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
     FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
+    FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
     Calculation {
         id: calculation
+        objectName: "calculation"
         body: "moon"
         observerVector: Geo.location.vector
         onObserverVectorChanged: {
@@ -79,12 +97,15 @@ Rectangle {
 
     CalendarModel {
         id: calendarModel
+        objectName: "calendarModel"
         calculation: calculation
         selectedDate: Util.dayAtNoon(new Date())
         activeMonth: Util.dayAtNoon(new Date())
         onSelectedDateChanged: {
             // The panel moves to the chosen day and keeps its clock time.
-            var d = selectedDate;
+            // Read as a local day: a plain C++ date arrives as midnight UTC, the day before
+            // west of Greenwich, and the panel's answer would move the calendar again.
+            var d = Cal.modelDay(selectedDate);
             var t = moonPanel.dateTime;
             if (!d || !t || Util.sameDay(d, t))
                 return;
@@ -113,6 +134,8 @@ Rectangle {
 
         LunarPanel {
             id: moonPanel
+            objectName: "moonPanel"
+            focus: true
             width: 294 * UI.ppp
             height: parent.height
             calculation: calculation
@@ -144,7 +167,10 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 anchors.right: pageSwitcher.left
-                onCurrentIndexChanged: pageFade.restart()
+                onCurrentIndexChanged: {
+                    pageFade.restart();
+                    UI.testReport("page", currentIndex);
+                }
 
                 NumberAnimation {
                     id: pageFade

@@ -10,7 +10,7 @@ QUILLARET_PACKAGES=(
     qml-module-qtquick-layouts qml-module-qtquick-dialogs qml-module-qtgraphicaleffects qml-module-qttest
     libgl1-mesa-dri libswe-dev fonts-font-awesome fonts-paratype fonts-liberation fonts-dejavu-core
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
-    tzdata faketime
+    tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.
@@ -39,7 +39,8 @@ install_packages() {
 # configure_and_build BUILD_DIR [cmake options...]
 configure_and_build() {
     local dir="$1"; shift
-    if [ ! -f "$dir/build.ninja" ]; then
+    # A folder configured before keeps its generator (it may be Makefiles); a new one gets Ninja.
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$QUILLARET_ROOT" -B "$dir" -G Ninja "$@"
     elif [ $# -gt 0 ]; then
         cmake "$dir" "$@" >/dev/null

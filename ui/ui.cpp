@@ -146,6 +146,8 @@ void UI::init()
     setWindowState(static_cast<Qt::WindowState>(storedWindowState()));
     if (windowState() == Qt::WindowMaximized) {
         showMaximized();
+    } else if (windowState() == Qt::WindowFullScreen) {
+        showFullScreen();
     } else {
         show();
     }

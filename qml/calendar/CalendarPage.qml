@@ -1,10 +1,377 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
+import UI 1.0
+import "../controls"
+import "../js/colors.js" as Colors
+import "../js/icons.js" as Icons
+import "../js/util.js" as Util
+import "calendar.js" as Cal
 
-// Placeholder until the calendar page is built.
-Item {
+// The month grid with its "Daily" and "Void Course" views, the month switcher, and below
+// the grid the search for days with a wanted lunar day and sign.
+FocusScope {
     id: root
-    property var model: null
-    property var searchModel: null
+
+    property alias model: view.model
+    property alias searchModel: form.model
+    property int selectedTab: 0
+    readonly property alias view: view
+    readonly property alias form: form
+    // Filled result slots, from the bottom; -1 when the list is empty.
+    property int lastIndex: -1
+    readonly property int maximumItems: Cal.maximumResults
+    readonly property real itemHeight: 30 * UI.ppp
+    // Month switch timing for the benchmark, through the report seam.
+    property real switchStarted: 0
+    property real gridMs: -1
+    // The list's column and the padding above it.
+    readonly property real listHeight: 15 * UI.ppp + (lastIndex + 1) * (itemHeight + 5 * UI.ppp) + 15 * UI.ppp
+
     signal dateTimeSelected(date value)
+
+    function showMonth(delta) {
+        switcher.step(delta);
+    }
+
+    function clearResults() {
+        for (var i = 0; i < slots.count; ++i)
+            slots.itemAt(i).shown = false;
+        lastIndex = -1;
+    }
+
+    function addResult(entry) {
+        var index = Math.min(lastIndex + 1, maximumItems - 1);
+        var slot = slots.itemAt(Cal.resultSlot(index));
+        slot.date = new Date(entry.time);
+        slot.lunarDay = entry.lunarDay;
+        slot.zodiac = entry.zodiac;
+        slot.phase = entry.phase;
+        slot.shown = true;
+        lastIndex = index;
+    }
+
+    function runSearch(data) {
+        clearResults();
+        if (!searchModel || data.results <= 0)
+            return;
+        form.searchCount += data.results;
+        UI.testReport("search", { state: "searching", from: Cal.isoDay(data.from),
+                          lunarDay: data.lunarDay, zodiac: data.zodiac, results: data.results });
+        searchModel.search(data.from, data.lunarDay, data.zodiac, data.results);
+    }
+
+    function takeResult(entry, timeout) {
+        if (form.searchCount <= 0)
+            return;
+        form.searchCount -= 1;
+        if (!timeout && entry)
+            addResult(entry);
+        if (form.searchCount === 0)
+            reportResults();
+    }
+
+    // Newest first, as listed.
+    function resultList() {
+        var list = [];
+        for (var i = 0; i < slots.count; ++i) {
+            var s = slots.itemAt(i);
+            if (s.shown)
+                list.push({ date: Cal.isoDay(s.date), lunarDay: s.lunarDay, zodiac: s.zodiac,
+                            phase: s.phase, text: s.phaseText });
+        }
+        return list;
+    }
+
+    function reportResults() {
+        UI.testReport("search", { state: "done", results: resultList() });
+    }
+
+    // What the grid shows, for the window walks.
+    function reportCalendar() {
+        var cells = [];
+        for (var i = 0; i < Cal.cellCount; ++i) {
+            var c = view.cell(i);
+            var row = { day: Cal.isoDay(c.date), inMonth: c.isMonthVisible, current: c.current };
+            if (c.current) {
+                row.lunarDays = Cal.lunarDayText(c.firstLunarDay, c.secondLunarDay);
+                row.zodiacs = c.firstZodiac === c.secondZodiac ? [c.firstZodiac]
+                                                               : [c.firstZodiac, c.secondZodiac];
+                row.voidZodiac = c.voidZodiac;
+                if (c.voidZodiac >= 0) {
+                    row.voidStart = Cal.isoMinute(c.voidStart);
+                    row.voidEnd = Cal.isoMinute(c.voidEnd);
+                }
+            }
+            cells.push(row);
+        }
+        UI.testReport("calendar", {
+            month: Cal.isoDay(view.activeMonth).substring(0, 7),
+            title: switcher.title,
+            tab: selectedTab,
+            selected: Cal.isoDay(view.selectedDate),
+            today: Cal.isoDay(view.today),
+            complete: view.currentCells === Cal.cellCount,
+            // The lunar panel's time, which a day click moves (the main window's coupling).
+            panel: (typeof moonPanel !== "undefined" && moonPanel && moonPanel.dateTime)
+                   ? Cal.isoMinute(new Date(moonPanel.dateTime)) : "",
+            cells: cells
+        });
+    }
+
+    // Centre of item (or of the given part of it) in window points.
+    function pointOf(item, px, py) {
+        if (!item)
+            return null;
+        var p = item.mapToItem(null, px === undefined ? item.width / 2 : px,
+                               py === undefined ? item.height / 2 : py);
+        return { x: Math.round(p.x / UI.ppp * 10) / 10, y: Math.round(p.y / UI.ppp * 10) / 10 };
+    }
+
+    function captions(item, list) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var c = item.children[i];
+            if (c.captionWidth !== undefined)
+                list.push(pointOf(c));
+            else
+                captions(c, list);
+        }
+        return list;
+    }
+
+    // Where the walks click, in window points.
+    function reportLayout() {
+        var cellPoints = [];
+        for (var i = 0; i < Cal.cellCount; ++i)
+            cellPoints.push(pointOf(view.cell(i)));
+        var fields = {};
+        var selects = { moonDay: form.moonDay, sign: form.sign, from: form.from, results: form.results };
+        for (var name in selects) {
+            var s = selects[name];
+            fields[name] = pointOf(s, s.width * (1 - s.buttonWidth / 200), s.height / 2);
+        }
+        UI.testReport("calendarLayout", {
+            tabs: captions(tabs, []),
+            previous: pointOf(switcher.previousArrow),
+            next: pointOf(switcher.nextArrow),
+            cells: cellPoints,
+            fields: fields,
+            itemHeight: form.moonDay.dropdownItemHeight / UI.ppp,
+            searchButton: pointOf(form.button),
+            clear: pointOf(clearIcon),
+            results: pointOf(results)
+        });
+    }
+
+    function reportDropdown(name, select) {
+        var r = select.dropdownRect;
+        UI.testReport("dropdown", { name: name, visible: select.dropdownVisible,
+                          x: (r.x - UI.x) / UI.ppp, y: (r.y - UI.y) / UI.ppp,
+                          width: r.width / UI.ppp, height: r.height / UI.ppp });
+    }
+
+    onVisibleChanged: {
+        if (visible)
+            forceActiveFocus();
+    }
+    onSelectedTabChanged: reportCalendar()
+
+    Component.onCompleted: {
+        if (model)
+            model.refresh();
+        forceActiveFocus();
+        reportLayout();
+    }
+    onWidthChanged: layoutTimer.restart()
+    onHeightChanged: layoutTimer.restart()
+
+    Timer {
+        id: layoutTimer
+        interval: 300
+        onTriggered: root.reportLayout()
+    }
+
+    Connections {
+        target: form.moonDay
+        function onDropdownVisibleChanged() { root.reportDropdown("moonDay", form.moonDay); }
+    }
+    Connections {
+        target: form.sign
+        function onDropdownVisibleChanged() { root.reportDropdown("sign", form.sign); }
+    }
+    Connections {
+        target: form.from
+        function onDropdownVisibleChanged() { root.reportDropdown("from", form.from); }
+    }
+    Connections {
+        target: form.results
+        function onDropdownVisibleChanged() { root.reportDropdown("results", form.results); }
+    }
+
+    // Month keys work wherever the keyboard focus is while the page shows.
+    Shortcut {
+        sequence: StandardKey.MoveToPreviousPage
+        enabled: root.visible
+        onActivated: root.showMonth(-1)
+    }
+    Shortcut {
+        sequence: StandardKey.MoveToNextPage
+        enabled: root.visible
+        onActivated: root.showMonth(1)
+    }
+
+    Connections {
+        target: root.model
+        ignoreUnknownSignals: true
+        function onActiveMonthChanged() {
+            root.switchStarted = Date.now();
+            root.gridMs = -1;
+            switcher.selectedDate = view.activeMonth;
+        }
+        function onSelectedDateChanged() { root.reportCalendar(); }
+        function onEntriesCompleted(version) {
+            if (version !== root.model.entriesVersion)
+                return;
+            root.reportCalendar();
+            if (root.switchStarted > 0) {
+                UI.testReport("calendarTiming", { month: Cal.isoDay(view.activeMonth).substring(0, 7),
+                                  gridMs: root.gridMs, voidMs: Date.now() - root.switchStarted });
+                root.switchStarted = 0;
+            }
+        }
+    }
+
+    Connections {
+        target: view
+        function onCurrentCellsChanged() {
+            if (view.currentCells === Cal.cellCount && root.switchStarted > 0 && root.gridMs < 0)
+                root.gridMs = Date.now() - root.switchStarted;
+        }
+    }
+
+    Connections {
+        target: root.searchModel
+        ignoreUnknownSignals: true
+        function onSearchResult(entry, timeout) { root.takeResult(entry, timeout); }
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: 60 * UI.ppp
+        color: "white"
+
+        TabSwitcher {
+            id: tabs
+            objectName: "tabs"
+            x: 35 * UI.ppp
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.width / 2
+            spacing: 40 * UI.ppp
+            names: [qsTr("Daily"), qsTr("Void Course")]
+            selectedIndex: 0
+            onSelectedIndexChanged: root.selectedTab = selectedIndex
+        }
+
+        CalendarMonthSwitcher {
+            id: switcher
+            objectName: "monthSwitcher"
+            readonly property string title: titleText()
+            function titleText() {
+                return Qt.locale().standaloneMonthName(selectedDate.getMonth())
+                        + selectedDate.toLocaleDateString(Qt.locale(), " yyyy");
+            }
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 340 * UI.ppp
+            selectedDate: view.activeMonth
+            onSelectedDateChanged: {
+                if (root.model && !Util.sameMonth(selectedDate, view.activeMonth))
+                    root.model.activeMonth = Util.addMonths(selectedDate, 0);
+            }
+        }
+    }
+
+    CalendarView {
+        id: view
+        objectName: "grid"
+        anchors.top: header.bottom
+        anchors.topMargin: 20 * UI.ppp
+        width: parent.width
+        height: root.height - header.height - 210 * UI.ppp
+        selectedTab: root.selectedTab
+        onDateTimeSelected: root.dateTimeSelected(value)
+    }
+
+    // Below the grid: the form at the left, the results at the right.
+    Item {
+        id: bottomArea
+        anchors.top: view.bottom
+        anchors.topMargin: 15 * UI.ppp
+        anchors.left: parent.left
+        anchors.leftMargin: 15 * UI.ppp
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        CalendarSearchForm {
+            id: form
+            objectName: "searchForm"
+            onSearch: root.runSearch(data)
+        }
+
+        Icon {
+            id: clearIcon
+            objectName: "clearResults"
+            x: results.x + resultColumn.x - 18 * UI.ppp - width / 2
+            y: results.y + resultColumn.y - 2 * UI.ppp
+            visible: root.lastIndex >= 0
+            icon: Icons.FontAwesome.Times
+            size: 18 * UI.ppp
+            iconColor: Colors.Label.Grey
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4 * UI.ppp
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.clearResults()
+            }
+        }
+
+        // The list reaches up to the grid's bottom edge and no further: reaching over the
+        // grid would eat the clicks meant for its last row.
+        ScrollableItem {
+            id: results
+            objectName: "results"
+            anchors.top: parent.top
+            anchors.topMargin: -bottomArea.anchors.topMargin
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            // Room for the bar while the list is longer than the area (the view's own flag
+            // would depend on this width).
+            width: 340 * UI.ppp + 15 * UI.ppp + (root.listHeight > bottomArea.height + 15 * UI.ppp ? thickness : 0)
+
+            Item {
+                id: resultContent
+                width: resultColumn.width
+                height: root.listHeight
+                Column {
+                    id: resultColumn
+                    y: 15 * UI.ppp
+                    width: 340 * UI.ppp
+                    height: (root.lastIndex + 1) * (root.itemHeight + spacing) + 15 * UI.ppp
+                    spacing: 5 * UI.ppp
+                    Repeater {
+                        id: slots
+                        model: root.maximumItems
+                        delegate: CalendarSearchResult {
+                            objectName: "result" + index
+                            width: resultColumn.width
+                            onClicked: {
+                                if (root.model)
+                                    root.model.selectedDate = Util.dayAtNoon(date);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

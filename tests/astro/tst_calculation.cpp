@@ -50,12 +50,14 @@ void CalculationTest::setBody_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("emitted");
-    QTest::newRow("capital") << "Mars" << "Mars" << 1;
-    QTest::newRow("blanks and capitals") << "  SUN " << "  SUN " << 1;
+    QTest::newRow("capital") << "Mars" << "mars" << 1;
+    QTest::newRow("blanks and capitals") << "  SUN " << "sun" << 1;
     QTest::newRow("same text again") << "moon" << "moon" << 0;
+    QTest::newRow("the same body written otherwise") << " Moon" << "moon" << 0;
     QTest::newRow("unknown") << "comet" << "moon" << 0;
 }
 
+// The name is kept as the body's own name: another spelling of the same body is no change.
 void CalculationTest::setBody()
 {
     QFETCH(QString, name);
@@ -68,8 +70,9 @@ void CalculationTest::setBody()
     QCOMPARE(calculation.body(), stored);
     QCOMPARE(spy.count(), emitted);
     if (emitted) {
-        QCOMPARE(spy.first().first().toString(), name);
-        calculation.setBody(name); // the same text is no change
+        QCOMPARE(spy.first().first().toString(), stored);
+        calculation.setBody(name);
+        calculation.setBody(stored.toUpper());
         QCOMPARE(spy.count(), 1);
     }
 }
@@ -83,10 +86,7 @@ void CalculationTest::invalidBodyKeepsTheOldOne()
     LogCapture log;
     calculation.setBody(QStringLiteral("comet"));
     QCOMPARE(log.all(), QStringList{QStringLiteral("invalid body 'comet'")});
-    QCOMPARE(calculation.body(), QStringLiteral("Mars"));
-    QCOMPARE(calculation.position(jd).longitude(), marsLongitude);
-    // A different text for the same body is a change again, with the same index.
-    calculation.setBody(QStringLiteral("mars"));
+    QCOMPARE(calculation.body(), QStringLiteral("mars"));
     QCOMPARE(calculation.position(jd).longitude(), marsLongitude);
 }
 

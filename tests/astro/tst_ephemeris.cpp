@@ -3,6 +3,7 @@
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
 #include "astro/primitives.h"
+#include "tests/common/watchdog.h"
 
 #include <QQmlEngine>
 #include <QtTest>
@@ -66,6 +67,8 @@ private slots:
     void settersCutToTheMinute();
     void fullRecord();
     void invalidTimeEmitsNothing();
+    void quickRequestsEndWithTheLast_data();
+    void quickRequestsEndWithTheLast();
     void recordIsHandedToTheGuiThread();
     void poolAndGuiThreadsAgree();
     void destroyingWhileTasksRunIsSafe();
@@ -187,6 +190,41 @@ void EphemerisTest::invalidTimeEmitsNothing()
     QCOMPARE(receiver.records.size(), size_t(1));
 }
 
+void EphemerisTest::quickRequestsEndWithTheLast_data()
+{
+    QTest::addColumn<int>("requests");
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+    QTest::newRow("10") << 10;
+}
+
+// Arrow clicks in the panel: whatever runs, the record shown last is the last instant asked
+// for, records come in the order asked, and every begin has its record.
+void EphemerisTest::quickRequestsEndWithTheLast()
+{
+    QFETCH(int, requests);
+    Calculation calculation;
+    Receiver receiver(calculation);
+    QDateTime time;
+    for (int i = 0; i < requests; ++i) {
+        time = QDateTime(QDate(2026, 3, 1).addDays(i), QTime(21, 0));
+        calculation.fullEphemeris(time);
+    }
+    QVERIFY(QTest::qWaitFor([&] {
+        return !receiver.records.empty() && receiver.records.back()->time() == time;
+    }, 60000));
+    {
+        const Watchdog watchdog("the pool after the last record");
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.records.back()->time(), time);
+    QCOMPARE(receiver.begun, int(receiver.records.size()));
+    for (size_t i = 1; i < receiver.records.size(); ++i) {
+        QVERIFY(receiver.records[i - 1]->time() < receiver.records[i]->time());
+    }
+}
+
 void EphemerisTest::recordIsHandedToTheGuiThread()
 {
     Calculation calculation;
@@ -264,10 +302,8 @@ void EphemerisTest::destroyingWhileTasksRunIsSafe()
             calculation->fullEphemeris(QDateTime(QDate(2026, 1 + i, 10), QTime(12, 0)));
         }
         QTest::qWait(round * 40);
-        QElapsedTimer timer;
-        timer.start();
+        const Watchdog watchdog("destroying a calculation with queued and running requests");
         delete calculation;
-        QVERIFY2(timer.elapsed() < 10000, "destruction waited too long");
         const int atDestruction = emitted.load();
         QVERIFY(atDestruction < 12);
         QThreadPool::globalInstance()->waitForDone();

@@ -6,6 +6,7 @@
 #include "astro/primitives.h"
 #include "astro/searchmodel.h"
 #include "tests/common/logcapture.h"
+#include "tests/common/watchdog.h"
 
 #include <QJSEngine>
 #include <QtTest>
@@ -69,7 +70,8 @@ private slots:
     void datesReachScriptOnTheirDay_data();
     void datesReachScriptOnTheirDay();
     void monthCells();
-    void secondRefreshStopsTheFirst();
+    void quickMonthChanges_data();
+    void quickMonthChanges();
     void terminateStopsWithoutBlockingLaterRuns();
     void noCalculationDoesNothing();
     void destroyingWhileComputingIsSafe();
@@ -141,8 +143,10 @@ void ModelsTest::datesReachScriptOnTheirDay()
     QFETCH(QDate, date);
     CalendarModel model;
     QJSEngine engine;
-    QJSValue dayOf = engine.evaluate(QStringLiteral(
-        "(function(d) { return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate() })"));
+    QJSValue dayOf = engine.evaluate(QStringLiteral("(function(d) {"
+                                                    "  return d.getFullYear() * 10000"
+                                                    "      + (d.getMonth() + 1) * 100 + d.getDate()"
+                                                    "})"));
     const auto scriptDay = [&](const char* property) {
         const QJSValue day = dayOf.call({engine.toScriptValue(model.property(property))});
         return QDate(day.toInt() / 10000, day.toInt() / 100 % 100, day.toInt() % 100);
@@ -215,32 +219,48 @@ void ModelsTest::monthCells()
     QVERIFY2(periods >= 15 && periods <= 19, qPrintable(QString::number(periods)));
 }
 
-void ModelsTest::secondRefreshStopsTheFirst()
+void ModelsTest::quickMonthChanges_data()
 {
+    QTest::addColumn<int>("changes");
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+    QTest::newRow("10") << 10;
+}
+
+// Months switched a few milliseconds apart, as clicks come: the grid ends on the last month,
+// and once its first cell is in, no cell of an earlier computation follows.
+void ModelsTest::quickMonthChanges()
+{
+    QFETCH(int, changes);
     CalendarModel model;
     model.setCalculation(&m_calculation);
-    model.setActiveMonth(QDate(2026, 3, 1));
     CalendarLog log(model);
-    model.refresh();
+    QDate month;
+    for (int i = 0; i < changes; ++i) {
+        month = QDate(2028, 1, 1).addMonths(i);
+        model.setActiveMonth(month);
+        QTest::qWait(3);
+    }
+    QVERIFY(log.waitCompleted());
     settle();
-    const qlonglong before = model.entriesVersion();
-    log.cells.clear();
-    log.completed.clear();
-    model.refresh();
-    model.refresh();
-    QVERIFY(QTest::qWaitFor([&] { return log.completed.contains(before + 2); }, 60000));
-    settle();
-    // Two computations got the mutex, one after the other; the second ran to its end with
-    // every cell (the first stops early when the second catches it running).
-    QCOMPARE(model.entriesVersion(), before + 2);
-    QCOMPARE(log.completed.last(), before + 2);
-    QSet<int> last;
+    const qlonglong last = model.entriesVersion();
+    QCOMPARE(log.completed, QVector<qlonglong>{last});
+    const QDate start = CalendarModel::gridStart(month);
+    for (int i = 0; i < CalendarModel::Cells; ++i) {
+        QCOMPARE(model.entry(i).version(), last);
+        QCOMPARE(model.entry(i).first()->time().date(), start.addDays(i));
+        QCOMPARE(model.entry(i).second()->time().date(), start.addDays(i));
+    }
+    bool newest = false;
+    QSet<int> lastCells;
     for (const auto& cell : qAsConst(log.cells)) {
-        if (cell.second == before + 2) {
-            last.insert(cell.first);
+        newest = newest || cell.second == last;
+        QVERIFY2(!newest || cell.second == last, "a cell of an older month came after the newest");
+        if (cell.second == last) {
+            lastCells.insert(cell.first);
         }
     }
-    QCOMPARE(last.size(), CalendarModel::Cells);
+    QCOMPARE(lastCells.size(), CalendarModel::Cells);
 }
 
 void ModelsTest::terminateStopsWithoutBlockingLaterRuns()
@@ -273,10 +293,22 @@ void ModelsTest::noCalculationDoesNothing()
 
 void ModelsTest::destroyingWhileComputingIsSafe()
 {
+    const Watchdog watchdog("destroying models while they compute");
     for (int round = 0; round < 3; ++round) {
         auto* calculation = new Calculation;
         auto* calendar = new CalendarModel;
         auto* search = new SearchModel;
+        // Counted where they are emitted: a queued count would die with its receiver.
+        std::atomic<int> started{0};
+        std::atomic<int> found{0};
+        connect(calendar, &CalendarModel::entriesVersionChanged, calendar,
+                [&started] { ++started; }, Qt::DirectConnection);
+        connect(search, &SearchModel::searchResult, search,
+                [&found](Ephemeris* e) {
+                    ++found;
+                    delete e;
+                },
+                Qt::DirectConnection);
         calendar->setCalculation(calculation);
         search->setCalculation(calculation);
         calendar->setActiveMonth(QDate(2026 + round, 2, 1));
@@ -293,8 +325,13 @@ void ModelsTest::destroyingWhileComputingIsSafe()
             delete calendar;
             delete search;
         }
+        const int startedAtEnd = started.load();
+        const int foundAtEnd = found.load();
+        QVERIFY(foundAtEnd < 10);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        QCOMPARE(started.load(), startedAtEnd);
+        QCOMPARE(found.load(), foundAtEnd);
     }
 }
 

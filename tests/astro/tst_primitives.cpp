@@ -46,6 +46,8 @@ private slots:
     void builtInEphemerisGivesIdenticalNumbers();
     void everyThreadComputesSidereal();
     void riseNotFoundIsReported();
+    void supportedDatesAreComputed();
+    void oneFailureLinePerRequest();
     void setUpSurvivesDeinit();
 };
 
@@ -312,6 +314,57 @@ void PrimitivesTest::everyThreadComputesSidereal()
     swe_calc_ut(jd, SE_MOON, SEFLG_TOPOCTR, tropical, error);
     const double precession = std::fmod(tropical[0] - here.longitude() + 360.0, 360.0);
     QVERIFY2(qAbs(precession - ayanamsaHere) < 0.05, qPrintable(QString::number(precession)));
+}
+
+void PrimitivesTest::supportedDatesAreComputed()
+{
+    // Every call a request makes around the first and last dates (a lunation either way)
+    // succeeds; a little further the library fails.
+    LogCapture log;
+    const Position observer(0.0, 0.0, 0.0);
+    const double first = julianDayFromLocalTime(QDateTime(firstSupportedDate(), QTime(0, 0)));
+    const double last = julianDayFromLocalTime(QDateTime(lastSupportedDate(), QTime(23, 59)));
+    QVERIFY(first > 0.0);
+    for (const double jd : {first - 90.0, first, last, last + 90.0}) {
+        Position p;
+        QVERIFY2(computePosition(Planet::MOON, jd, observer, p), qPrintable(QString::number(jd)));
+        QVERIFY(computePosition(Planet::PLUTO, jd, observer, p));
+    }
+    QVERIFY(log.all().isEmpty());
+    Position p;
+    QVERIFY(!computePosition(Planet::MOON, last + 3 * 365.25, observer, p));
+    QVERIFY(!isSupportedDate(lastSupportedDate().addDays(1)));
+    QVERIFY(!isSupportedDate(firstSupportedDate().addDays(-1)));
+    QVERIFY(!isSupportedDate(QDate()));
+}
+
+void PrimitivesTest::oneFailureLinePerRequest()
+{
+    const Position observer(0.0, 0.0, 0.0);
+    const double beyond = 5373462.0; // the year 9999
+    LogCapture log;
+    {
+        const LibraryErrorScope request;
+        for (int i = 0; i < 50; ++i) {
+            Position p;
+            computePosition(Planet::MOON, beyond + i, observer, p);
+        }
+        const LibraryErrorScope nested; // part of the same request
+        Position p;
+        computePosition(Planet::SUN, beyond, observer, p);
+    }
+    QCOMPARE(log.all().size(), 1);
+    {
+        const LibraryErrorScope next;
+        Position p;
+        computePosition(Planet::MOON, beyond, observer, p);
+    }
+    QCOMPARE(log.all().size(), 2);
+    // Outside a request every failure is its own line, as before.
+    Position p;
+    computePosition(Planet::MOON, beyond, observer, p);
+    computePosition(Planet::MOON, beyond, observer, p);
+    QCOMPARE(log.count(QStringLiteral("asCalcUt() error: ")), 4);
 }
 
 void PrimitivesTest::riseNotFoundIsReported()

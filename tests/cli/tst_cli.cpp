@@ -25,7 +25,12 @@ class CliTest : public QObject
 private slots:
     void badArguments_data();
     void badArguments();
+    void searchStopsAtTheEndOfTheEphemeris();
+    void monthAtTheEndOfTheEphemeris();
     void help();
+    void writeErrorFails_data();
+    void writeErrorFails();
+    void verboseShowsTheLog();
     void ephemerisKeys();
 };
 
@@ -41,6 +46,13 @@ void CliTest::badArguments_data()
     QTest::newRow("longitude not a number") << QStringList{"ephemeris", "--lon", "east"};
     QTest::newRow("unknown option") << QStringList{"ephemeris", "--height", "10"};
     QTest::newRow("stray argument") << QStringList{"ephemeris", "tomorrow"};
+    QTest::newRow("instant beyond the ephemeris")
+        << QStringList{"ephemeris", "--at", "9999-12-31T23:59", "--lon", "0", "--lat", "0"};
+    QTest::newRow("month beyond the ephemeris") << QStringList{"month", "3001-01", "--lon", "0", "--lat", "0"};
+    QTest::newRow("search beyond the ephemeris")
+        << QStringList{"search", "--from", "5000-01-01", "--lunar-day", "1", "--lon", "0", "--lat", "0"};
+    QTest::newRow("skipped hour after 2037")
+        << QStringList{"ephemeris", "--at", "2041-03-31T02:30", "--lon", "0", "--lat", "0"};
 }
 
 void CliTest::badArguments()
@@ -48,21 +60,92 @@ void CliTest::badArguments()
     QFETCH(QStringList, arguments);
     const Run run = cli(arguments);
     QCOMPARE(run.status, 2);
-    QVERIFY(run.out.isEmpty() || arguments.isEmpty());
-    if (!arguments.isEmpty()) {
+    QVERIFY(run.out.isEmpty());
+    if (arguments.isEmpty()) {
+        QVERIFY(run.err.startsWith("Usage: "));
+    } else {
         // One clear line.
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(run.err.startsWith("quillaret-cli: "));
     }
 }
 
+void CliTest::searchStopsAtTheEndOfTheEphemeris()
+{
+    const Run run = cli({"search", "--from", "3000-10-01", "--lunar-day", "1", "--results", "100",
+                         "--lon", "0", "--lat", "0"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const QJsonArray results = QJsonDocument::fromJson(run.out).array();
+    QVERIFY(results.size() >= 3 && results.size() < 100);
+    const QJsonObject last = results.last().toObject();
+    QCOMPARE(last.value("timeout").toBool(), true);
+    QCOMPARE(last.value("record").toObject().value("time").toString(),
+             QStringLiteral("3000-12-31T00:00"));
+}
+
+void CliTest::monthAtTheEndOfTheEphemeris()
+{
+    // The grid of December 3000 reaches into 3001: those cells stay empty, with no failure.
+    const Run run = cli({"month", "3000-12", "--lon", "0", "--lat", "0"});
+    QCOMPARE(run.status, 0);
+    // At most the one line of an empty record's lunar day, read from null times.
+    QVERIFY2(run.err.count('\n') <= 1, run.err.constData());
+    const QJsonArray cells = QJsonDocument::fromJson(run.out).array();
+    QCOMPARE(cells.size(), 42);
+    for (const QJsonValue& cell : cells) {
+        const QJsonValue time = cell.toObject().value("first").toObject().value("time");
+        QVERIFY(time.isNull() || time.toString() < QStringLiteral("3001"));
+    }
+    QVERIFY(cells.last().toObject().value("first").toObject().value("time").isNull());
+}
+
 void CliTest::help()
 {
     const Run run = cli({"ephemeris", "--help"});
     QCOMPARE(run.status, 0);
-    for (const char* option : {"--at", "--lon", "--lat", "--help"}) {
+    for (const char* option : {"--at", "--lon", "--lat", "--help", "--verbose"}) {
         QVERIFY2(run.out.contains(option), option);
     }
+    const Run usage = cli({"--help"});
+    QCOMPARE(usage.status, 0);
+    QVERIFY(usage.out.startsWith("Usage: "));
+    QVERIFY(usage.err.isEmpty());
+    // nearest needs both coordinates and must not say otherwise.
+    const Run nearest = cli({"nearest", "--help"});
+    QVERIFY(!nearest.out.contains("0 when only"));
+    QVERIFY(nearest.out.contains("(required)"));
+}
+
+void CliTest::writeErrorFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("month") << QStringList{"month", "2026-03", "--lon", "0", "--lat", "0"};
+    QTest::newRow("help") << QStringList{"ephemeris", "--help"};
+}
+
+void CliTest::writeErrorFails()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("no /dev/full here");
+    }
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(qEnvironmentVariable("QUILLARET_CLI"), arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().startsWith("quillaret-cli: cannot write the output"));
+}
+
+void CliTest::verboseShowsTheLog()
+{
+    const QStringList arguments{"cities", "berlin"};
+    QVERIFY(!cli(arguments).err.contains("parsed "));
+    const Run verbose = cli(arguments + QStringList{"--verbose"});
+    QCOMPARE(verbose.status, 0);
+    QVERIFY(verbose.err.contains("parsed ") && verbose.err.contains(" cities"));
 }
 
 void CliTest::ephemerisKeys()

@@ -8,6 +8,10 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
 #include "tests/common/clirun.h"
 
 namespace {
@@ -74,6 +78,8 @@ private slots:
     void citiesListsTheStoredPlaceFirst();
     void nearest_data();
     void nearest();
+    void locationFileNotPlain_data();
+    void locationFileNotPlain();
 };
 
 void CliLocationsTest::cityOption_data()
@@ -171,6 +177,55 @@ void CliLocationsTest::storedLocation_data()
     QTest::newRow("a custom place") << "Custom city"
                                     << ""
                                     << "" << 7.5 << -33.25 << "7.5 -33.25";
+    QTest::newRow("a custom place at the limits") << "Custom city"
+                                                  << ""
+                                                  << "" << -180.0 << 90.0 << "-180 90";
+    QTest::newRow("coordinates out of range read as the default")
+        << "Custom city"
+        << ""
+        << "" << 500.0 << -300.0 << "0 0";
+    QTest::newRow("a huge longitude reads as the default") << "Custom city"
+                                                           << ""
+                                                           << "" << 1e39 << 10.0 << "0 10";
+    QTest::newRow("not a number reads as the default")
+        << "Custom city"
+        << ""
+        << "" << std::nan("") << std::numeric_limits<double>::infinity() << "0 0";
+}
+
+void CliLocationsTest::locationFileNotPlain_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("cities") << "cities.txt";
+    QTest::newRow("regions") << "regions.txt";
+}
+
+void CliLocationsTest::locationFileNotPlain()
+{
+    QFETCH(QString, file);
+    // A copy of the tool in a tree of its own, whose location file is a pipe: a read would
+    // wait for a writer forever.
+    QTemporaryDir tree;
+    const QString cli = qEnvironmentVariable("QUILLARET_CLI");
+    const QString geo = QFileInfo(cli).absolutePath() + QStringLiteral("/../share/quillaret/res/geo/");
+    const QString copy = tree.filePath(QStringLiteral("bin/quillaret-cli"));
+    const QString copyGeo = tree.filePath(QStringLiteral("share/quillaret/res/geo/"));
+    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("bin"))) && QDir().mkpath(copyGeo));
+    QVERIFY(QFile::copy(cli, copy));
+    for (const char* name : {"countries.txt", "regions.txt", "cities.txt"}) {
+        if (file != QLatin1String(name)) {
+            QVERIFY(QFile::link(geo + QLatin1String(name), copyGeo + QLatin1String(name)));
+        }
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(copyGeo + file).constData(), 0600) == 0);
+
+    QProcess process;
+    process.start(copy, {"cities", "berlin"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("is not a plain file"), err.constData());
+    QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
 void CliLocationsTest::storedLocation()

@@ -4,9 +4,12 @@
 #include "geo/database.h"
 #include "tests/common/logcapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +60,10 @@ private slots:
     void regions();
     void cities_data();
     void cities();
+    void brokenCityLines_data();
+    void brokenCityLines();
+    void notPlainFiles_data();
+    void notPlainFiles();
     void sortOrder();
     void emptyAndAbsentFiles_data();
     void emptyAndAbsentFiles();
@@ -190,16 +197,11 @@ void TestDatabase::cities_data()
                                       << QStringList{"Bonn|State of Berlin|Germany|7.1|50.7"};
     QTest::newRow("unknown country dropped, whatever its region")
         << QByteArray("XX,Ghost,16,1,2\nXX,Ghost,1,2\n") << QStringList{};
-    QTest::newRow("three or six fields dropped")
-        << QByteArray("DE,Short,1\nDE,Long,x,16,1,2\n") << QStringList{};
     QTest::newRow("quotes stay part of a name")
         << QByteArray("DE,\"Quoted\",16,1,2\n")
         << QStringList{"\"Quoted\"|State of Berlin|Germany|2|1"};
-    QTest::newRow("coordinate that is no number gives 0, the record stays")
-        << QByteArray("DE,Kiel,north,10.1\nDE,Void,nan,inf\n")
-        << QStringList{"Kiel||Germany|10.1|0", "Void||Germany|0|0"};
-    QTest::newRow("white space around coordinates, no range check")
-        << QByteArray("DE,Ulm, 48.4 , 200 \n") << QStringList{"Ulm||Germany|200|48.4"};
+    QTest::newRow("white space around coordinates")
+        << QByteArray("DE,Ulm, 48.4 , 10 \n") << QStringList{"Ulm||Germany|10|48.4"};
     QTest::newRow("duplicate lines give duplicate records")
         << QByteArray("DE,Twin,1,2\nDE,Twin,1,2\n")
         << QStringList{"Twin||Germany|2|1", "Twin||Germany|2|1"};
@@ -217,6 +219,73 @@ void TestDatabase::cities()
     QCOMPARE(describe(database.cities()), expected);
     QCOMPARE(log.count(QStringLiteral("parsed ")), 3);
     QVERIFY(log.all().contains(QStringLiteral("parsed %1 cities").arg(expected.size())));
+}
+
+void TestDatabase::brokenCityLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected"); // sorted records
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("three or six fields")
+        << QByteArray("DE,Short,1\nDE,Long,x,16,1,2\n\nDE,Jena,50.9,11.6\n")
+        << QStringList{"Jena||Germany|11.6|50.9"} << 2;
+    QTest::newRow("coordinate that is no number")
+        << QByteArray("DE,Kiel,north,10.1\nDE,Void,nan,inf\nDE,Jena,50.9,11.6\n")
+        << QStringList{"Jena||Germany|11.6|50.9"} << 2;
+    QTest::newRow("coordinates out of range")
+        << QByteArray("DE,Far,90.5,0\nDE,Wide,16,0,180.5\nDE,Edge,-90,-180\n")
+        << QStringList{"Edge||Germany|-180|-90"} << 2;
+    // Cut from "DE,Berlin,16,52.52437,13.41053": it would read as latitude 16, longitude 52.5.
+    QTest::newRow("last line cut off")
+        << QByteArray("DE,Jena,50.9,11.6\nDE,Berlin,16,52.52437")
+        << QStringList{"Jena||Germany|11.6|50.9"} << 1;
+    QTest::newRow("last line cut off with CR LF ends")
+        << QByteArray("DE,Jena,50.9,11.6\r\nDE,Berlin,16,52.52437,13.4")
+        << QStringList{"Jena||Germany|11.6|50.9"} << 1;
+}
+
+void TestDatabase::brokenCityLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QFETCH(int, skipped);
+    LogCapture log;
+    const geo::Database database = load(Countries, Regions, file);
+    QCOMPARE(describe(database.cities()), expected);
+    QVERIFY(log.all().contains(QStringLiteral("skipped %1 city lines").arg(skipped)));
+}
+
+void TestDatabase::notPlainFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a device") << "device";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("too large") << "large";
+}
+
+void TestDatabase::notPlainFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cities.txt"));
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cities.txt")));
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(65 * 1024 * 1024)); // sparse: no disk needed
+    }
+    LogCapture log;
+    geo::Database database;
+    database.parseCities(path); // returns at once: a pipe would block here
+    QVERIFY(database.cities().isEmpty());
+    QCOMPARE(database.refusedFiles(), QStringList{path});
+    QCOMPARE(log.count(QStringLiteral("refused ")), 1);
 }
 
 void TestDatabase::sortOrder()

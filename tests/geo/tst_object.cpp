@@ -3,6 +3,10 @@
 // the pool and back, the QML module, and its lifetime while searches run.
 #include "geo/object.h"
 #include "global/object.h"
+#include "astro/calculation.h"
+#include "astro/ephemeris.h"
+#include "astro/primitives.h"
+#include "tests/common/watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -124,7 +129,9 @@ private slots:
     void customPlace();
     void storedGettersReadTheSettings();
     void searchDelivery();
-    void backToBackSearches();
+    void typedLetterByLetter_data();
+    void typedLetterByLetter();
+    void coordinateBurst();
     void searchTakesTheLocationOfItsStart();
     void setLocationIndex_data();
     void setLocationIndex();
@@ -147,9 +154,9 @@ void TestObject::initTestCase()
     writeFile(m_small + QStringLiteral("geo/regions.txt"), Regions);
     writeFile(m_small + QStringLiteral("geo/cities.txt"), Cities);
 
-    // Enough cities that a search is still running when the object goes.
+    // Enough cities that a search is still running when the object goes or the next is asked.
     m_large = m_dir.filePath(QStringLiteral("large")) + QLatin1Char('/');
-    QByteArray cities;
+    QByteArray cities = Cities;
     for (int i = 0; i < 40000; ++i) {
         cities += QStringLiteral("DE,Place %1,16,%2,%3\n").arg(i).arg(i % 90).arg(i % 180).toUtf8();
     }
@@ -184,8 +191,14 @@ void TestObject::restore_data()
         << geo::Location(7.5, -8.25, "Atlantis", "", "Nowhere")
         << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25};
     QTest::newRow("a custom place")
-        << QVariantList{"Custom city", "", "", 200.0, 10.0} << geo::Location(200, 10, "Custom city")
-        << QVariantList{"Custom city", "", "", 200.0, 10.0};
+        << QVariantList{"Custom city", "", "", -180.0, 90.0} << geo::Location(-180, 90, "Custom city")
+        << QVariantList{"Custom city", "", "", -180.0, 90.0};
+    QTest::newRow("coordinates out of range read as 0")
+        << QVariantList{"Custom city", "", "", 200.0, -90.5} << geo::Location(0, 0, "Custom city")
+        << QVariantList{"Custom city", "", "", 0.0, 0.0};
+    QTest::newRow("a longitude beyond any double's use reads as 0")
+        << QVariantList{"Custom city", "", "", "1e39", 10.0} << geo::Location(0, 10, "Custom city")
+        << QVariantList{"Custom city", "", "", 0.0, 10.0};
     QTest::newRow("numbers that do not read count as 0")
         << QVariantList{"Custom city", "", "", "east", "nan"} << geo::Location(0, 0, "Custom city")
         << QVariantList{"Custom city", "", "", 0.0, 0.0};
@@ -260,8 +273,6 @@ void TestObject::customPlace_data()
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("setLongitude(200): no range check, latitude kept")
-        << "longitude" << 200.0 << geo::Location(200, 52.5, "Custom city");
     QTest::newRow("setLatitude keeps the longitude")
         << "latitude" << -33.5 << geo::Location(13.4, -33.5, "Custom city");
     QTest::newRow("setLongitude with the same value still announces")
@@ -269,6 +280,9 @@ void TestObject::customPlace_data()
     QTest::newRow("clearLocation") << "clear" << 0.0 << geo::Location(0, 0, "Custom city");
     QTest::newRow("a longitude that is no number") << "longitude" << nan << geo::Location();
     QTest::newRow("an infinite latitude") << "latitude" << inf << geo::Location();
+    // No stored location could hold these: they would read back as 0.
+    QTest::newRow("a longitude out of range") << "longitude" << 200.0 << geo::Location();
+    QTest::newRow("a latitude out of range") << "latitude" << -90.5 << geo::Location();
 }
 
 void TestObject::customPlace()
@@ -331,28 +345,78 @@ void TestObject::searchDelivery()
     QCOMPARE(list.at(1).country(), QStringLiteral("United States"));
 }
 
-void TestObject::backToBackSearches()
+void TestObject::typedLetterByLetter_data()
 {
-    // One search per keystroke: each delivers its own list, in the order asked for, so the
-    // last list received always answers the last text typed.
-    const QVector<QPair<QString, QStringList>> searches = {
-        {"ham", {"Hamburg"}},
-        {"zzz", {}},
-        {"twin", {"Twin", "Twin"}},
-        {"", {"Berlin", "Berlin", "Bernau", "Hamburg", "Twin", "Twin"}}};
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("b to berl") << QStringList{"b", "be", "ber", "berl"};
+    QTest::newRow("h to ham, then cleared") << QStringList{"h", "ha", "ham", ""};
+    QTest::newRow("back and forth") << QStringList{"ham", "zzz", "twin", "ber", "twin"};
+}
+
+// One search per keystroke: searches still waiting give way to newer ones, but every list
+// that arrives answers its own text, in the order typed, and the last answers the last text.
+void TestObject::typedLetterByLetter()
+{
+    QFETCH(QStringList, typed);
+    Global()->setResourcePath(m_large);
+    geo::Object geo;
+    QVector<QStringList> alone;
+    for (const QString& text : typed) {
+        alone << names(geo::LocationList(geo.database().search(text.toLower(), geo.location())));
+    }
+    Receiver receiver(geo);
+    for (int round = 0; round < 5; ++round) {
+        receiver.lists.clear();
+        for (const QString& text : typed) {
+            geo.search(text);
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return !receiver.lists.empty() && names(*receiver.lists.back()) == alone.last();
+        }, 20000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(names(*receiver.lists.back()), alone.last());
+        int next = 0;
+        for (const auto& list : receiver.lists) {
+            while (next < alone.size() && names(*list) != alone.at(next)) {
+                ++next;
+            }
+            QVERIFY2(next < alone.size(), "a list out of the order typed");
+            ++next;
+        }
+    }
+    Global()->setResourcePath(m_small);
+}
+
+// The mouse over the map: a burst of points ends with the answer for the last one, and a
+// full ephemeris asked for meanwhile is not starved by the searches.
+void TestObject::coordinateBurst()
+{
+    Global()->setResourcePath(m_large);
     geo::Object geo;
     Receiver receiver(geo);
-    constexpr int Rounds = 25;
-    for (int i = 0; i < Rounds * searches.size(); ++i) {
-        geo.search(searches.at(i % searches.size()).first);
-        geo.searchCoords(13.4, 52.5);
+    astro::init();
+    astro::Calculation calculation;
+    std::unique_ptr<astro::Ephemeris> record;
+    connect(&calculation, &astro::Calculation::ephemerisCalculated, this,
+            [&record](astro::Ephemeris* e) { record.reset(e); });
+    constexpr int Points = 200;
+    const auto point = [](int i) { return QPointF(-170.0 + i * 1.7, -80.0 + i * 0.8); };
+    for (int i = 0; i < Points; ++i) {
+        geo.searchCoords(point(i).x(), point(i).y());
+        if (i == Points / 4) {
+            calculation.fullEphemeris(QDateTime(QDate(2026, 12, 12), QTime(21, 0)));
+        }
     }
-    QTRY_COMPARE(receiver.lists.size(), size_t(Rounds * searches.size()));
-    for (int i = 0; i < int(receiver.lists.size()); ++i) {
-        QCOMPARE(names(*receiver.lists.at(size_t(i))), searches.at(i % searches.size()).second);
-    }
-    QTRY_COMPARE(receiver.nearest.size(), Rounds * searches.size());
-    QVERIFY(receiver.lists.at(0) != receiver.lists.at(1));
+    const geo::Location last = geo.database().nearest(point(Points - 1).x(), point(Points - 1).y());
+    QVERIFY(QTest::qWaitFor([&] { return record != nullptr; }, 20000));
+    QCOMPARE(record->time(), QDateTime(QDate(2026, 12, 12), QTime(21, 0)));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QVERIFY(!receiver.nearest.isEmpty() && receiver.nearest.size() <= Points);
+    QCOMPARE(receiver.nearest.last(), last);
+    QVERIFY(receiver.onGuiThread);
+    Global()->setResourcePath(m_small);
 }
 
 void TestObject::searchTakesTheLocationOfItsStart()
@@ -458,26 +522,30 @@ void TestObject::qmlModule()
 void TestObject::destroyedWhileSearching()
 {
     Global()->setResourcePath(m_large);
-    int delivered = 0;
+    const Watchdog watchdog("destroying the object while it searches");
     for (int round = 0; round < 5; ++round) {
         auto geo = std::make_unique<geo::Object>();
-        QObject context;
-        connect(geo.get(), &geo::Object::searchCompleted, &context,
+        // Counted where they are emitted: nothing may come once the object is gone.
+        std::atomic<int> delivered{0};
+        connect(geo.get(), &geo::Object::searchCompleted, geo.get(),
                 [&delivered](geo::LocationList* list) {
                     ++delivered;
                     delete list;
-                });
+                },
+                Qt::DirectConnection);
+        connect(geo.get(), &geo::Object::searchCoordsCompleted, geo.get(),
+                [&delivered] { ++delivered; }, Qt::DirectConnection);
         for (int i = 0; i < 20; ++i) {
             geo->search(QStringLiteral("no such place"));
             geo->searchCoords(i, i);
         }
         QTest::qWait(round); // let some start
-        geo.reset();         // waits for the running ones; the queued ones do nothing
+        geo.reset();         // waits for the running ones; the waiting ones do nothing
+        const int atDestruction = delivered.load();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        QCOMPARE(delivered.load(), atDestruction);
     }
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCoreApplication::processEvents();
-    QVERIFY(delivered <= 100);
     Global()->setResourcePath(m_small);
 }
 

@@ -183,7 +183,7 @@ void TestObject::singleInstance()
 void TestObject::productAndVersion()
 {
     QCOMPARE(Global()->product(), QStringLiteral("Quillaret"));
-    QCOMPARE(Global()->version(), QStringLiteral("3.1.0"));
+    QCOMPARE(Global()->version(), QStringLiteral(QUILLARET_PROJECT_VERSION));
 }
 
 void TestObject::resourcePath_data()
@@ -253,7 +253,7 @@ void TestObject::qmlSingleton()
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
-        QCOMPARE(root->property("version").toString(), QStringLiteral("3.1.0"));
+        QCOMPARE(root->property("version").toString(), QStringLiteral(QUILLARET_PROJECT_VERSION));
         QCOMPARE(root->property("product").toString(), QStringLiteral("Quillaret"));
         QCOMPARE(root->property("resourcePath").toString(), object->resourcePath());
         QVERIFY(root->property("hasCheck").toBool());

@@ -36,6 +36,8 @@ private slots:
     void holderDoesNotSeeItselfAsAnother();
     void anotherProcessBlocksUntilItEnds();
     void killedInstanceDoesNotBlock();
+    void keyFilesOutsideTheTemporaryFolder_data();
+    void keyFilesOutsideTheTemporaryFolder();
 
 private:
     QProcess* startHolder(const QString& key);
@@ -144,6 +146,56 @@ void RunGuardTest::killedInstanceDoesNotBlock()
     QVERIFY(holder->waitForFinished(10000));
     RunGuard guard(key);
     QVERIFY(guard.tryToRun());
+}
+
+void RunGuardTest::keyFilesOutsideTheTemporaryFolder_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the runtime folder") << true;
+    QTest::newRow("no runtime folder: in the temporary folder") << false;
+}
+
+void RunGuardTest::keyFilesOutsideTheTemporaryFolder()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir runtime;
+    QTemporaryDir temporary;
+    QTemporaryDir otherTemporary;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    if (runtimeFolder) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QStringList keyFiles{QStringLiteral("qipc_*")};
+
+    const QString key = uniqueKey();
+    QProcess* holder = startHolder(key);
+    QVERIFY(holder);
+    const QDir expected(runtimeFolder ? runtime.path() : temporary.path());
+    QVERIFY(!expected.entryList(keyFiles, QDir::Files).isEmpty());
+    if (runtimeFolder) {
+        QVERIFY(QDir(temporary.path()).entryList(keyFiles, QDir::Files).isEmpty());
+        // A cleaner empties the temporary folder, a second start comes with another TMPDIR:
+        // the first instance still keeps it out.
+        qputenv("TMPDIR", QFile::encodeName(otherTemporary.path()));
+        RunGuard guard(key);
+        QVERIFY(!guard.tryToRun());
+        QCOMPARE(qgetenv("TMPDIR"), QFile::encodeName(otherTemporary.path()));
+    }
+    holder->write("quit\n");
+    QVERIFY(holder->waitForFinished(10000));
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedRuntime.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    qputenv("TMPDIR", savedTemporary);
+    if (savedTemporary.isEmpty()) {
+        qunsetenv("TMPDIR");
+    }
 }
 
 // Run as a child: hold the guard until told to quit on stdin.

@@ -14,10 +14,11 @@ mkdir -p "$out"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillaret-smoke.XXXXXX")"
 export XDG_CONFIG_HOME="$work/config"
-# The single-instance lock lives in the temporary folder: a private one keeps this run apart
-# from any other copy of the program on the machine.
-export TMPDIR="$work/tmp"
+# The single-instance lock lives in the runtime folder (else the temporary folder): private
+# ones keep this run apart from any other copy of the program on the machine.
+export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings="$XDG_CONFIG_HOME/Tamvir/Quillaret.conf"
 
 pids=()

@@ -71,7 +71,8 @@ private slots:
     void pulledBackOntoScreen_data();
     void pulledBackOntoScreen();
     void windowState();
-    void startMaximised();
+    void startInStoredState_data();
+    void startInStoredState();
     void closeStoresGeometry();
     void clickBesideField_data();
     void clickBesideField();
@@ -304,12 +305,23 @@ void TestWindow::windowState()
     QCOMPARE(stored(QStringLiteral("window/state")).toInt(), 0);
 }
 
-void TestWindow::startMaximised()
+void TestWindow::startInStoredState_data()
 {
-    store()->setValue(QStringLiteral("window/state"), 2);
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("maximised") << 2 << int(Qt::WindowMaximized);
+    QTest::newRow("full screen") << 4 << int(Qt::WindowFullScreen);
+    QTest::newRow("minimised starts normal") << 1 << int(Qt::WindowNoState);
+}
+
+void TestWindow::startInStoredState()
+{
+    QFETCH(int, state);
+    QFETCH(int, expected);
+    store()->setValue(QStringLiteral("window/state"), state);
     start();
-    QCOMPARE(ui->windowState(), Qt::WindowMaximized);
-    QCOMPARE(stored(QStringLiteral("window/state")).toInt(), 2);
+    QCOMPARE(int(ui->windowState()), expected);
+    QCOMPARE(stored(QStringLiteral("window/state")).toInt(), expected);
 }
 
 void TestWindow::closeStoresGeometry()

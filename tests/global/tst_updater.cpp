@@ -1,0 +1,416 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The update check, download and install against a real HTTP server on the loopback, with
+// the real package archive installed into a temporary prefix.
+#include "global/object.h"
+#include "tests/common/logcapture.h"
+#include "tests/global/updateserver.h"
+
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString packageName = QStringLiteral("quillaret-linux-x86_64.tar.gz");
+const QString marker = QStringLiteral("share/quillaret/res/old-installation");
+
+QString settingsPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tamvir/Quillaret.conf");
+}
+
+QByteArray settingsBytes()
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool replyAlive()
+{
+    return !Global()->findChildren<QNetworkReply*>().isEmpty();
+}
+
+// Runs a program of the installation; its output, or a null array when it failed.
+QByteArray runInstalled(const QString& prefix)
+{
+    QProcess process;
+    process.start(prefix + QStringLiteral("/bin/quillaret-cli"),
+                  {QStringLiteral("cities"), QStringLiteral("Berlin")});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// Nothing the installer works in may stay behind.
+QStringList leftovers(const QString& prefix)
+{
+    return QDir(prefix).entryList({QStringLiteral(".quillaret-update-*")},
+                                  QDir::AllEntries | QDir::Hidden) +
+           QDir::temp().entryList({QStringLiteral("quillaret-update-*")},
+                                  QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void acceptedAddresses_data();
+    void acceptedAddresses();
+    void check_data();
+    void check();
+    void checkWhileDisabled();
+    void progressTotal_data();
+    void progressTotal();
+    void download_data();
+    void download();
+    void checkAndSecondUpdateDuringDownload();
+    void cancel();
+
+private:
+    void useCheck(const QString& pathAndQuery);
+    void useDownload(const QUrl& url);
+    // A prefix with the package unpacked and a marker only the old installation has.
+    QString makeInstallation(QTemporaryDir& dir);
+
+    std::unique_ptr<UpdateServer> m_server; // made once TMPDIR exists
+    QByteArray m_packageSha256;
+};
+
+void TestUpdater::initTestCase()
+{
+    // The download lands in a private folder under TMPDIR; it must exist, and be writable for
+    // another user too (the unwritable-prefix case runs as one).
+    QVERIFY(QDir().mkpath(qEnvironmentVariable("TMPDIR")));
+    m_server = std::make_unique<UpdateServer>();
+    QVERIFY(m_server->isRunning());
+    QCOMPARE(::chmod(QFile::encodeName(QDir::tempPath()).constData(), 01777), 0);
+    QVERIFY(QFile::exists(QStringLiteral(QUILLARET_PACKAGE)));
+    QVERIFY(m_server->addFile(packageName, QStringLiteral(QUILLARET_PACKAGE)));
+    QVERIFY(m_server->addFile(QStringLiteral("garbage.tar.gz"), QByteArray(300000, 'x')));
+    QFile package(QStringLiteral(QUILLARET_PACKAGE));
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    m_packageSha256 = QCryptographicHash::hash(package.readAll(), QCryptographicHash::Sha256);
+}
+
+void TestUpdater::init()
+{
+    QFile::remove(settingsPath());
+    m_server->clearRequests();
+    Global()->setDownloadStallTimeout(1500);
+}
+
+void TestUpdater::cleanup()
+{
+    // Every reply is freed once its end is handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!replyAlive());
+    delete Global();
+}
+
+void TestUpdater::useCheck(const QString& pathAndQuery)
+{
+    global::Endpoints e = Global()->endpoints();
+    e.updateCheck = m_server->url(pathAndQuery);
+    QVERIFY(Global()->setEndpoints(e));
+}
+
+void TestUpdater::useDownload(const QUrl& url)
+{
+    global::Endpoints e = Global()->endpoints();
+    e.updateDownload = url;
+    QVERIFY(Global()->setEndpoints(e));
+}
+
+QString TestUpdater::makeInstallation(QTemporaryDir& dir)
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), QStringLiteral(QUILLARET_PACKAGE),
+                                      QStringLiteral("-C"), dir.path()});
+    if (!tar.waitForFinished() || tar.exitCode() != 0) {
+        return {};
+    }
+    QFile old(dir.filePath(marker));
+    if (!old.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    Global()->setInstallDir(dir.filePath(QStringLiteral("bin")));
+    return dir.path();
+}
+
+void TestUpdater::acceptedAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("https") << "https://tamvir.com/latest.txt" << true;
+    QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:8080/latest.txt" << true;
+    QTest::newRow("http on localhost") << "http://localhost/latest.txt" << true;
+    QTest::newRow("http on [::1]") << "http://[::1]:9000/latest.txt" << true;
+    QTest::newRow("http elsewhere") << "http://tamvir.com/latest.txt" << false;
+    QTest::newRow("http on another loopback address") << "http://127.0.0.2/x" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/latest.txt" << false;
+    QTest::newRow("no host") << "https:///latest.txt" << false;
+}
+
+void TestUpdater::acceptedAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, accepted);
+    const global::Endpoints before = Global()->endpoints();
+    global::Endpoints e = before;
+    e.updateDownload = QUrl(address);
+    QCOMPARE(Global()->setEndpoints(e), accepted);
+    QCOMPARE(Global()->endpoints().updateDownload,
+             accepted ? QUrl(address) : before.updateDownload);
+}
+
+void TestUpdater::check_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("latest"); // empty: no signal
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("newer") << "/check?body=30101"
+                           << "3.1.1" << true;
+    QTest::newRow("newer, with a line break and a checksum") << "/check?body=30200,%20abc%0A"
+                                                             << "3.2.0" << true;
+    QTest::newRow("same version, further fields") << "/check?body=30100,x"
+                                                  << "" << true;
+    QTest::newRow("older") << "/check?body=20905"
+                           << "" << true;
+    QTest::newRow("not a number") << "/check?body=abc"
+                                  << "" << true;
+    QTest::newRow("empty") << "/check?body="
+                           << "" << true;
+    QTest::newRow("server error") << "/check?status=500&body=30101"
+                                  << "" << false;
+    QTest::newRow("not found") << "/check?status=404&body=30101"
+                               << "" << false;
+    QTest::newRow("connection closed") << "/close"
+                                       << "" << false;
+}
+
+void TestUpdater::check()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, latest);
+    QFETCH(bool, marked);
+
+    useCheck(request);
+    QSignalSpy available(Global(), &global::Object::updateAvailable);
+    Global()->checkForUpdates();
+    QVERIFY(replyAlive());
+    QTRY_VERIFY_WITH_TIMEOUT(!replyAlive(), 10000);
+
+    if (latest.isEmpty()) {
+        QCOMPARE(available.count(), 0);
+    } else {
+        QCOMPARE(available.count(), 1);
+        QCOMPARE(available.at(0).at(0).toString(), QStringLiteral("3.1.0"));
+        QCOMPARE(available.at(0).at(1).toString(), latest);
+    }
+    QCOMPARE(Global()->lastUpdate(), marked ? QDate::currentDate() : QDate(1970, 1, 1));
+    QCOMPARE(QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"))
+                 .value(QStringLiteral("global/lastUpdate"))
+                 .toDate(),
+             marked ? QDate::currentDate() : QDate());
+
+    // The next call asks again only if this one got no answer. (Qt itself may send a request
+    // twice when the connection closes before an answer.)
+    const int asked = m_server->requests().size();
+    QVERIFY(asked >= 1);
+    Global()->checkForUpdates();
+    QCOMPARE(replyAlive(), !marked);
+    QTRY_VERIFY_WITH_TIMEOUT(!replyAlive(), 10000);
+    QCOMPARE(m_server->requests().size() > asked, !marked);
+}
+
+void TestUpdater::checkWhileDisabled()
+{
+    const QByteArray stored("[global]\ncheckForUpdates=false\n");
+    {
+        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    delete Global();
+    LogCapture log;
+    useCheck(QStringLiteral("/check?body=30101"));
+    Global()->checkForUpdates();
+    QVERIFY(!replyAlive());
+    QCOMPARE(log.all(), QStringList{QStringLiteral("updates disabled")});
+    delete Global();
+    QCOMPARE(settingsBytes(), stored);
+}
+
+void TestUpdater::progressTotal_data()
+{
+    QTest::addColumn<qlonglong>("total");
+    QTest::addColumn<qlonglong>("reported");
+    QTest::newRow("known") << 1000LL << 1001LL;
+    QTest::newRow("unknown") << -1LL << 0LL;
+}
+
+void TestUpdater::progressTotal()
+{
+    QFETCH(qlonglong, total);
+    QFETCH(qlonglong, reported);
+    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
+    QVERIFY(QMetaObject::invokeMethod(Global(), "onUpdateDownloadProgress", Q_ARG(qlonglong, 500),
+                                      Q_ARG(qlonglong, total)));
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.at(0).at(0).toLongLong(), 500LL);
+    QCOMPARE(progress.at(0).at(1).toLongLong(), reported);
+}
+
+void TestUpdater::download_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("checksum"); // 0 none announced, 1 the right one, 2 a wrong one
+    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("installStep"); // the failure comes from installing
+
+    const QString file = QStringLiteral("/file/") + packageName;
+    QTest::newRow("complete") << file << 0 << false << true << false;
+    QTest::newRow("complete, checksum verified") << file << 1 << false << true << false;
+    QTest::newRow("unknown length") << file + "?mode=unknown" << 0 << false << true << false;
+    QTest::newRow("truncated") << file + "?mode=truncate" << 0 << false << false << false;
+    QTest::newRow("stalled") << file + "?mode=stall&seconds=8" << 0 << false << false << false;
+    QTest::newRow("redirect to another host")
+        << file + "?mode=redirect&to=http://localhost:PORT" + file << 0 << false << false << false;
+    QTest::newRow("not found") << "/file/missing.tar.gz" << 0 << false << false << false;
+    QTest::newRow("checksum mismatch") << file << 2 << false << false << false;
+    QTest::newRow("not an archive") << "/file/garbage.tar.gz" << 0 << false << false << true;
+    QTest::newRow("unwritable prefix") << file << 0 << true << false << true;
+}
+
+void TestUpdater::download()
+{
+    QFETCH(QString, request);
+    QFETCH(int, checksum);
+    QFETCH(bool, unwritable);
+    QFETCH(bool, success);
+    QFETCH(bool, installStep);
+
+    QTemporaryDir dir;
+    const QString prefix = makeInstallation(dir);
+    QVERIFY(!prefix.isEmpty());
+    QVERIFY(!runInstalled(prefix).isEmpty());
+
+    if (checksum != 0) {
+        QByteArray digest = m_packageSha256.toHex();
+        if (checksum == 2) {
+            digest[0] = digest[0] == '0' ? '1' : '0';
+        }
+        useCheck(QStringLiteral("/check?body=30101,") + QString::fromLatin1(digest));
+        QSignalSpy available(Global(), &global::Object::updateAvailable);
+        Global()->checkForUpdates();
+        QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 10000);
+    }
+    useDownload(
+        m_server->url(request.replace(QStringLiteral("PORT"), QString::number(m_server->port()))));
+
+    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
+    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    QSignalSpy installFailed(Global(), &global::Object::updateInstallFailed);
+    LogCapture log;
+    // Root writes anywhere: the unwritable case runs as another user.
+    const bool asNobody = unwritable && ::geteuid() == 0;
+    if (unwritable && !asNobody) {
+        ::chmod(QFile::encodeName(prefix).constData(), 0555);
+    }
+    if (asNobody) {
+        QCOMPARE(::seteuid(65534), 0);
+    }
+    Global()->update(0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    if (asNobody) {
+        QCOMPARE(::seteuid(0), 0);
+    }
+    ::chmod(QFile::encodeName(prefix).constData(), 0755);
+
+    QCOMPARE(finished.at(0).at(0).toBool(), success);
+    QCOMPARE(installFailed.count(), installStep ? 1 : 0);
+    QCOMPARE(log.count(QStringLiteral("[update] downloading update from \"http://127.0.0.1:")), 1);
+    QCOMPARE(log.count(QStringLiteral("[update] download finished")), 1);
+    QCOMPARE(log.count(QStringLiteral("[update] error installing the update")), success ? 0 : 1);
+    // The total goes out one higher, so an unknown one arrives as 0.
+    for (const auto& args : qAsConst(progress)) {
+        if (!success) {
+            break;
+        }
+        const qlonglong total = args.at(1).toLongLong();
+        QVERIFY2(total == 0 || total == QFileInfo(QStringLiteral(QUILLARET_PACKAGE)).size() + 1,
+                 qPrintable(QString::number(total)));
+    }
+
+    // Replaced as a whole on success; untouched otherwise. Either way the program starts.
+    QCOMPARE(QFile::exists(dir.filePath(marker)), !success);
+    QVERIFY(runInstalled(prefix).contains("\"Berlin\""));
+    QCOMPARE(leftovers(prefix), QStringList());
+}
+
+void TestUpdater::checkAndSecondUpdateDuringDownload()
+{
+    QTemporaryDir dir;
+    const QString prefix = makeInstallation(dir);
+    QVERIFY(!prefix.isEmpty());
+    useCheck(QStringLiteral("/check?body=30101"));
+    useDownload(m_server->url(QStringLiteral("/file/%1?mode=slow&seconds=0.05").arg(packageName)));
+
+    QSignalSpy available(Global(), &global::Object::updateAvailable);
+    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
+    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    Global()->update(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
+    QVERIFY(Global()->isDownloading());
+    // Neither a second "Update Now" nor the day's check may disturb the running download.
+    Global()->update(0);
+    Global()->checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!QFile::exists(dir.filePath(marker)));
+    QCOMPARE(m_server->requests().filter(QStringLiteral("/file/")).size(), 1);
+    QCOMPARE(m_server->requests().filter(QStringLiteral("/check")).size(), 1);
+}
+
+void TestUpdater::cancel()
+{
+    QTemporaryDir dir;
+    const QString prefix = makeInstallation(dir);
+    QVERIFY(!prefix.isEmpty());
+    // Qt reports progress at most every 100 ms, so the data must keep coming for a while.
+    useDownload(m_server->url(QStringLiteral("/file/%1?mode=slow&seconds=0.2").arg(packageName)));
+
+    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
+    QSignalSpy canceled(Global(), &global::Object::updateCanceled);
+    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    Global()->update(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
+    Global()->cancelUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(QFile::exists(dir.filePath(marker)));
+    QVERIFY(!Global()->isDownloading());
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_updater.moc"

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+import QtQuick 2.6
+import QtTest 1.1
+import "../../../qml"
+import "../../../qml/js/util.js" as Util
+
+// The couplings between the lunar panel and the calendar in the real main window. Runs in
+// zones west and east of UTC, where a day carried as midnight UTC would read wrong.
+Item {
+    id: scene
+    width: 1018
+    height: 600
+
+    Component {
+        id: mainComponent
+        Main { width: scene.width; height: scene.height }
+    }
+
+    SignalSpy { id: selectedSpy; signalName: "selectedDateChanged" }
+    SignalSpy { id: monthSpy; signalName: "activeMonthChanged" }
+
+    TestCase {
+        name: "MainCouplings"
+        when: windowShown
+
+        property var panel: null
+        property var model: null
+
+        function day(d) {
+            return [d.getFullYear(), d.getMonth(), d.getDate()];
+        }
+
+        function init() {
+            var main = createTemporaryObject(mainComponent, scene);
+            verify(main);
+            panel = findChild(main, "moonPanel");
+            model = findChild(main, "calendarModel");
+            verify(panel);
+            verify(model);
+            selectedSpy.target = model;
+            monthSpy.target = model;
+        }
+
+        // "Now" writes a new minute every minute; only a new day may move the calendar,
+        // so a user browsing another month stays there.
+        function test_minuteKeepsBrowsedMonth() {
+            panel.dateTime = new Date(2026, 4, 1, 10, 0);
+            compare(day(model.selectedDate), [2026, 4, 1]);
+            compare(day(model.activeMonth).slice(0, 2), [2026, 4]);
+            model.activeMonth = Util.dayAtNoon(new Date(2026, 7, 1));
+            selectedSpy.clear();
+            monthSpy.clear();
+            panel.dateTime = new Date(2026, 4, 1, 10, 1);
+            panel.dateTime = new Date(2026, 4, 1, 23, 59);
+            compare(day(model.activeMonth).slice(0, 2), [2026, 7]);
+            compare(selectedSpy.count, 0);
+            compare(monthSpy.count, 0);
+            panel.dateTime = new Date(2026, 4, 2, 0, 0);
+            compare(day(model.selectedDate), [2026, 4, 2]);
+            compare(day(model.activeMonth).slice(0, 2), [2026, 4]);
+        }
+
+        // A day chosen in the calendar reads as that day here, moves the panel there at its
+        // clock time, and each copy is written once (no loop stepping the months).
+        function test_calendarDayMovesPanel_data() {
+            return [
+                { tag: "mid-year, late evening", day: [2026, 5, 15], clock: [22, 45] },
+                { tag: "first of the month, early", day: [2026, 4, 1], clock: [0, 5] },
+                { tag: "new year's eve", day: [2026, 11, 31], clock: [23, 59] },
+                { tag: "summer time starts (US)", day: [2026, 2, 8], clock: [2, 30] }
+            ];
+        }
+
+        function test_calendarDayMovesPanel(data) {
+            panel.dateTime = new Date(2026, 0, 10, data.clock[0], data.clock[1]);
+            selectedSpy.clear();
+            monthSpy.clear();
+            model.selectedDate = Util.dayAtNoon(new Date(data.day[0], data.day[1], data.day[2]));
+            compare(day(model.selectedDate), data.day);
+            var t = panel.dateTime;
+            compare(day(t), data.day);
+            // 02:30 does not exist on that day in New York; elsewhere the clock time stays.
+            if (t.getHours() === data.clock[0])
+                compare(t.getMinutes(), data.clock[1]);
+            compare(selectedSpy.count, 1);
+            compare(day(model.activeMonth).slice(0, 2), data.day.slice(0, 2));
+            verify(monthSpy.count <= 1);
+        }
+    }
+}
