@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Window walk over the settings page, from a fresh settings folder: the first start's place
-# (the time zone's city), a city picked from the search list (the panel recomputes for it, as
-# the command line tool computes it), a coordinate field left unchanged and one refused, the
+# (the time zone's city), a city picked from the search list (the panel and the calendar
+# recompute for it, as the command line tool computes them), a coordinate field left unchanged and one refused, the
 # map's nearest city taken by a click, the scale surviving a restart, updates switched off.
 #   walk_settings.sh PROGRAM CLI OUTDIR [SCALE_INDEX]
 # With a scale index the walk starts at that scale (for screenshots at 150 %).
@@ -36,10 +36,44 @@ check_log() {
     fi
 }
 
-open_settings() {
+open_page() { # y of the page's switcher button, in points
     local width
     width=$(xdotool getwindowgeometry "$WALK_WINDOW" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
-    walk_click "$(py "print($width / $(walk_ppp) - 45)")" 147
+    walk_click "$(py "print($width / $(walk_ppp) - 45)")" "$1"
+}
+open_settings() { open_page 147; }
+open_calendar() { open_page 96; }
+
+# Waits for a calendar report with every cell of the month computed, newer than line FROM.
+wait_calendar() {
+    for _ in $(seq 300); do
+        /usr/bin/python3 - "$WALK_REPORT" "$1" <<'PY' && return 0
+import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")][int(sys.argv[2]):]
+cal = [r["value"] for r in rows if r["key"] == "calendar"]
+sys.exit(0 if cal and cal[-1]["complete"] else 1)
+PY
+        sleep 0.1
+    done
+    walk_fail "no complete calendar"
+}
+
+# The grid's lunar days and signs against the tool's month for PLACE.
+compare_calendar() {
+    local month
+    month=$(walk_field calendar 'v["month"]')
+    "$CLI" month "$month" --city "$1" >"$WALK_WORK/month.json" || walk_fail "the tool's month failed"
+    walk_last_report calendar >"$WALK_WORK/shown.json"
+    /usr/bin/python3 - "$WALK_WORK/month.json" "$WALK_WORK/shown.json" <<'PY'
+import json, sys
+cli = json.load(open(sys.argv[1]))
+shown = json.load(open(sys.argv[2]))["cells"]
+for cell, row in zip(shown, cli):
+    f, s = row["first"], row["second"]
+    days = str(f["lunarDay"]) if f["lunarDay"] == s["lunarDay"] else "%d-%d" % (f["lunarDay"], s["lunarDay"])
+    if cell.get("lunarDays") != days:
+        sys.exit("%s: lunar days %s, the tool says %s" % (cell["day"], cell.get("lunarDays"), days))
+PY
 }
 
 walk_start "$PROGRAM"
@@ -53,6 +87,13 @@ walk_wait_report settingsLayout
 wait_settings location name "Paulo"
 
 L() { walk_field settingsLayout "$1"; }
+
+# The calendar, computed for São Paulo before the place changes.
+open_calendar
+wait_calendar 0
+compare_calendar "São Paulo, Brazil" || walk_fail "the calendar is not São Paulo's"
+open_settings
+sleep 0.5
 
 # City search: "berl", then on to "berlin", and a click on the Berlin row of the list.
 walk_click "$(L 'v["city"]["x"]')" "$(L 'v["city"]["y"]')"
@@ -74,6 +115,7 @@ row=$(walk_field citySearch "v['options'].index('$BERLIN') if '$BERLIN' in v['op
 rx=$(walk_field citySearch 'round(v["rect"]["x"] + v["rect"]["width"] / 2)')
 ry=$(walk_field citySearch "round(v['rect']['y'] + (1 + ($row + 0.5) * v['itemHeight'] / $(walk_ppp)) * $(walk_ppp))")
 locations=$(count location)
+picked_at=$(wc -l <"$WALK_REPORT")
 screen_click "$rx" "$ry"
 walk_wait_report location $((locations + 1))
 [ "$(walk_field location 'v["name"] + "|" + v["country"]')" = "Berlin|Germany" ] ||
@@ -81,22 +123,20 @@ walk_wait_report location $((locations + 1))
 wait_settings location name Berlin
 wait_settings location country Germany
 
-# The panel recomputes for Berlin: its record (as the texts page reports it) against the
-# command line tool at the same minute and place.
-texts=$(count texts)
-for _ in $(seq 100); do
-    t=$(walk_field texts 'v["time"]')
-    [ -n "$t" ] && [ "$(count texts)" -gt "$texts" ] || { sleep 0.1; continue; }
-    break
-done
-sleep 1
-t=$(walk_field texts 'v["time"]')
+# The panel and the calendar recompute for Berlin, as the command line tool computes them.
+sleep 2
+t=$(walk_field panel 'v["time"]')
 expected=$("$CLI" ephemeris --at "$t" --city "Berlin, Germany") || walk_fail "the tool failed"
-for field in zodiac lunarDay nextRising nextSetting; do
-    got=$(walk_field texts "v['$field']")
+for field in zodiac lunarDay nextRising nextSetting upperTransit; do
+    got=$(walk_field panel "v['$field']")
     want=$(echo "$expected" | py "import json,sys; print(json.load(sys.stdin)['$field'])")
     [ "$got" = "$want" ] || walk_fail "panel $field for Berlin at $t: $got, the tool says $want"
 done
+open_calendar
+wait_calendar "$picked_at"
+compare_calendar "Berlin, Germany" || walk_fail "the calendar did not follow Berlin"
+open_settings
+sleep 0.5
 
 # Into the latitude field and out again: Berlin stays.
 locations=$(count location)
