@@ -84,13 +84,16 @@ check_topic() { # topic instant-label
 
 run_at() { # instant label
     walk_setup "$OUT/$2"
+    # WALK_SCALE: a stored scale index, for screenshots at 125 % or 150 %.
+    [ -n "${WALK_SCALE:-}" ] && walk_store_scale "$WALK_SCALE"
     local wrapper="$WALK_WORK/at-instant"
     printf '#!/bin/sh\nFAKETIME_DONT_FAKE_MONOTONIC=1 exec faketime -f "@%s" "%s"\n' "$1" "$PROGRAM" >"$wrapper"
     chmod +x "$wrapper"
     walk_start "$wrapper"
     walk_wait_report textsLayout
     check_topic General
-    [ -n "${WALK_SHOTS:-}" ] && sleep 0.5 && walk_shot "texts-general"
+    # (a screenshot grabs the server for a moment: the click waits for it)
+    [ -n "${WALK_SHOTS:-}" ] && sleep 0.5 && walk_shot "texts-general" && sleep 1
     local tab
     tab=$(walk_field textsLayout 'v["tabs"][4]["x"]')
     walk_click "$tab" "$(walk_field textsLayout 'v["tabs"][4]["y"]')"
