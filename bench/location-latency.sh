@@ -17,10 +17,10 @@ rounds="${2:-5}"
 walk_setup "$(mktemp -d "${TMPDIR:-/tmp}/location-latency.XXXXXX")"
 walk_store_location Berlin "State of Berlin" Germany 13.41053 52.52437
 walk_start "$binary"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$WALK_WINDOW")"
-wpt="$(/usr/bin/python3 -c "print($WIDTH / $(walk_ppp))")"
-walk_click "$(/usr/bin/python3 -c "print($wpt - 45)")" 147
+walk_wait_report texts
+# The settings page's switcher button: 45 points left of the window's right edge.
+width_px=$(xdotool getwindowgeometry "$WALK_WINDOW" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
+walk_click "$(/usr/bin/python3 -c "print($width_px / $(walk_ppp) - 45)")" 147
 walk_wait_report settingsLayout
 sleep 1
 layout="$(walk_last_report settingsLayout)"
