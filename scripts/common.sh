@@ -10,7 +10,7 @@ QUILLARET_PACKAGES=(
     qml-module-qtquick-layouts qml-module-qtquick-dialogs qml-module-qtgraphicaleffects qml-module-qttest
     libgl1-mesa-dri libswe-dev fonts-font-awesome fonts-paratype fonts-liberation fonts-dejavu-core
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
-    tzdata python3 desktop-file-utils appstream curl python3-icalendar
+    tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.

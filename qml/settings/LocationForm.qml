@@ -75,7 +75,9 @@ Item {
             city.options = names;
             UI.testReport("citySearch", { lookup: city.lastLookup, options: names,
                                           elapsed: Date.now() - root.searchAskedAt,
-                                          rect: city.dropdownRect,
+                                          rect: { x: city.dropdownRect.x, y: city.dropdownRect.y,
+                                                  width: city.dropdownRect.width,
+                                                  height: city.dropdownRect.height },
                                           itemHeight: city.dropdownItemHeight });
         }
         function onSearchCoordsCompleted(near) {

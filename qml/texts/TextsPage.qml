@@ -129,6 +129,8 @@ Item {
     }
 
     onTabIndexChanged: update()
+    onWidthChanged: Qt.callLater(reportLayout)
+    onCaptionFontSizeChanged: Qt.callLater(reportLayout)
     onEntryChanged: update()
 
     Connections {
