@@ -2,6 +2,7 @@
 // The update check, download and install against a real HTTP server on the loopback, with
 // the real package archive installed into a temporary prefix.
 #include "global/object.h"
+#include "global/platform_install.h"
 #include "tests/common/logcapture.h"
 #include "tests/global/updateserver.h"
 
@@ -79,6 +80,7 @@ private slots:
     void download();
     void checkAndSecondUpdateDuringDownload();
     void cancel();
+    void swapInUndoesOnFailure();
 
 private:
     void useCheck(const QString& pathAndQuery);
@@ -410,6 +412,44 @@ void TestUpdater::cancel()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(QFile::exists(dir.filePath(marker)));
     QVERIFY(!Global()->isDownloading());
+}
+
+// A rename that fails halfway (here: the second new item is missing) puts back everything
+// already moved, so the old files are where they were and the new ones where they came from.
+void TestUpdater::swapInUndoesOnFailure()
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& path, const QByteArray& data) {
+        QDir().mkpath(QFileInfo(dir.filePath(path)).absolutePath());
+        QFile file(dir.filePath(path));
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    const auto read = [&dir](const QString& path) {
+        QFile file(dir.filePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    QVERIFY(write("prefix/bin/quillaret", "old program"));
+    QVERIFY(write("prefix/share/quillaret/res/a", "old data"));
+    QVERIFY(write("new/bin/quillaret", "new program"));
+
+    QString error;
+    QVERIFY(!global::platform::install::swapIn(
+        dir.filePath("new"), dir.filePath("prefix"), dir.filePath("old"),
+        {QStringLiteral("bin/quillaret"), QStringLiteral("share/quillaret")}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(read("prefix/bin/quillaret"), QByteArray("old program"));
+    QCOMPARE(read("prefix/share/quillaret/res/a"), QByteArray("old data"));
+    QCOMPARE(read("new/bin/quillaret"), QByteArray("new program"));
+
+    // With everything there, the same call swaps both and keeps the old ones aside.
+    QVERIFY(write("new/share/quillaret/res/a", "new data"));
+    QVERIFY2(global::platform::install::swapIn(
+                 dir.filePath("new"), dir.filePath("prefix"), dir.filePath("old"),
+                 {QStringLiteral("bin/quillaret"), QStringLiteral("share/quillaret")}, &error),
+             qPrintable(error));
+    QCOMPARE(read("prefix/bin/quillaret"), QByteArray("new program"));
+    QCOMPARE(read("prefix/share/quillaret/res/a"), QByteArray("new data"));
+    QCOMPARE(read("old/bin/quillaret"), QByteArray("old program"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
