@@ -167,9 +167,9 @@ void CliLocationsTest::storedLocation_data()
     QTest::addColumn<double>("longitude");
     QTest::addColumn<double>("latitude");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nothing stored") << ""
+    QTest::newRow("nothing stored: the city of the zone, Berlin") << ""
                                     << ""
-                                    << "" << 0.0 << 0.0 << "0 0";
+                                    << "" << 0.0 << 0.0 << "13.41053 52.52437";
     QTest::newRow("a stored city takes the database's coordinates")
         << "Berlin"
         << "State of Berlin"
@@ -251,9 +251,11 @@ void CliLocationsTest::cities()
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QJsonArray list = json(run).toArray();
     QCOMPARE(list.size(), 30);
+    // Nothing stored: the current place is the city of the zone (Berlin), always listed first.
+    QCOMPARE(list.at(0).toObject().value("name").toString(), QStringLiteral("Berlin"));
     QString previous;
-    for (const QJsonValue& v : list) {
-        const QJsonObject o = v.toObject();
+    for (int i = 1; i < list.size(); ++i) {
+        const QJsonObject o = list.at(i).toObject();
         QCOMPARE(o.keys(), (QStringList{"country", "latitude", "longitude", "name", "region"}));
         const QString name = o.value("name").toString();
         QVERIFY2(name.toLower().contains("lond"), qPrintable(name));
@@ -262,7 +264,7 @@ void CliLocationsTest::cities()
     }
     QVERIFY(run.out.startsWith("[{\"longitude\":"));
 
-    QCOMPARE(json(cli({"cities", "qxzqj"})).toArray().size(), 0);
+    QCOMPARE(json(cli({"cities", "qxzqj"})).toArray().size(), 1); // the current place alone
     QCOMPARE(json(cli({"cities", ""})).toArray().size(), 30);
 }
 
