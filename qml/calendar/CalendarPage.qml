@@ -158,7 +158,8 @@ FocusScope {
             itemHeight: form.moonDay.dropdownItemHeight / UI.ppp,
             searchButton: pointOf(form.button),
             clear: pointOf(clearIcon),
-            results: pointOf(results)
+            results: pointOf(results),
+            exportButton: pointOf(exportButton)
         });
     }
 
@@ -289,6 +290,45 @@ FocusScope {
                     root.model.activeMonth = Util.addMonths(selectedDate, 0);
             }
         }
+
+        // Beside the month switcher, in the room right of its forward arrow (the tabs fill the
+        // header's left half at the smallest window): the shown month, or a chosen range, into
+        // the user's own calendar program.
+        Item {
+            id: exportButton
+            objectName: "exportButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44 * UI.ppp
+            height: 50 * UI.ppp
+            opacity: exportMouse.containsMouse ? 0.75 : 1.0
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 2 * UI.ppp
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    icon: "\uf271" // calendar with a plus
+                    size: 20 * UI.ppp
+                    iconColor: Colors.Label.Blue
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Export\u2026")
+                    font.family: "Arial"
+                    font.pixelSize: UI.fontSize(11 * UI.ppp)
+                    color: Colors.Label.Blue
+                    renderType: Text.NativeRendering
+                }
+            }
+            MouseArea {
+                id: exportMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: exportDialog.open()
+            }
+        }
     }
 
     CalendarView {
@@ -373,5 +413,13 @@ FocusScope {
                 }
             }
         }
+    }
+
+    ExportDialog {
+        id: exportDialog
+        anchors.fill: parent
+        z: 10
+        calculation: root.model ? root.model.calculation : null
+        month: view.activeMonth
     }
 }

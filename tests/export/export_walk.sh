@@ -21,9 +21,11 @@ eval "$(xdotool getwindowgeometry --shell "$WALK_WINDOW")"
 width="$(/usr/bin/python3 -c "print($WIDTH / $(walk_ppp))")"
 # The calendar's page button: second in the column at the right edge, inside the 20-point frame.
 walk_click "$(/usr/bin/python3 -c "print($width - 20 - 25)")" 95
-walk_wait_report calendarExportButton
+walk_wait_report calendarLayout
 sleep 0.5
-walk_click "$(point calendarExportButton x)" "$(point calendarExportButton y)"
+button="$(walk_last_report calendarLayout | /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["exportButton"]; print(b["x"], b["y"])')"
+walk_shot calendar-page
+walk_click ${button}
 walk_wait_report exportDialog
 sleep 0.3
 walk_shot export-dialog
