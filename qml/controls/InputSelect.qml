@@ -51,6 +51,10 @@ FocusScope {
         popup.width = r.width;
         popup.height = r.height;
         popup.show();
+        // Showing the pop-up may move the keyboard focus for a moment; typing belongs to
+        // the date field.
+        if (isDate)
+            Qt.callLater(root.refocus);
         var h = host();
         if (h)
             h.setModalWindow(root, r);
@@ -60,6 +64,11 @@ FocusScope {
     // goes off with it (see the pop-up's visibility below).
     function hide() {
         popup.hide();
+    }
+
+    function refocus() {
+        if (popup.visible && isDate && !field.activeFocus)
+            field.forceActiveFocus();
     }
 
     function toggle() {
