@@ -216,9 +216,22 @@ Item {
         UI.testReport("textsLayout", { tabs: centres });
     }
 
+    // The captions settle after their size is fitted to the page: report once they rest.
+    Timer {
+        id: layoutSettled
+        interval: 250
+        onTriggered: root.reportLayout()
+    }
+    Connections {
+        target: tabs
+        function onWidthChanged() { layoutSettled.restart(); }
+        function onImplicitWidthChanged() { layoutSettled.restart(); }
+        function onFontSizeChanged() { layoutSettled.restart(); }
+    }
+
     Component.onCompleted: {
         TextLoader.load(documentName);
         update();
-        Qt.callLater(reportLayout);
+        layoutSettled.restart();
     }
 }

@@ -95,6 +95,8 @@ run_at() { # instant label
     # (a screenshot grabs the server for a moment: the click waits for it)
     [ -n "${WALK_SHOTS:-}" ] && sleep 0.5 && walk_shot "texts-general" && sleep 1
     local tab
+    # The captions report again whenever their fitted size changes: take the settled one.
+    sleep 1
     tab=$(walk_field textsLayout 'v["tabs"][4]["x"]')
     walk_click "$tab" "$(walk_field textsLayout 'v["tabs"][4]["y"]')"
     check_topic Business
