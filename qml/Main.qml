@@ -281,10 +281,17 @@ Rectangle {
         function onPppChanged() { window.reportWindow(); }
     }
 
+    // Showing a drop-down's window can move the focus to the window for a moment; the field
+    // that opened it keeps the keyboard then, so only an idle window hands it to the panel.
+    function reclaimFocus() {
+        if (!window.modalWindow && focusedItem && focusedItem === window.parent)
+            moonPanel.forceActiveFocus();
+    }
+
     onFocusedItemChanged: {
         // Not from inside the focus change itself: the window would undo it.
-        if (focusedItem && focusedItem === window.parent)
-            Qt.callLater(moonPanel.forceActiveFocus);
+        if (focusedItem && focusedItem === window.parent && !window.modalWindow)
+            Qt.callLater(window.reclaimFocus);
     }
 
     Component.onCompleted: reportWindow()
