@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "app/astro.h"
-#include "astro/primitives.h"
-#include "geo/object.h"
+#include "app/modules.h"
 #include "global/logging.h"
-#include "global/object.h"
 #include "global/runguard.h"
-#include "text/loader.h"
 #include "ui/ui.h"
 
 #include <QApplication>
@@ -33,13 +29,7 @@ int main(int argc, char* argv[])
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
                      [] { QThreadPool::globalInstance()->clear(); });
 
-    astro::init();
-
-    Astro::registerTypes();
-    UI::registerTypes();
-    text::Loader::registerTypes();
-    geo::Object::registerTypes();
-    global::Object::registerTypes();
+    app::registerModules();
 
     UI::instance()->init();
     const int result = app->exec();

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Qt Quick Test runner with the program's own QML modules and context properties, so the
 // tests exercise the real components against the real C++ types.
-#include "app/astro.h"
-#include "astro/primitives.h"
-#include "geo/object.h"
+#include "app/modules.h"
 #include "global/object.h"
 #include "global/platform.h"
-#include "text/loader.h"
 #include "ui/ui.h"
 
 #include <QCoreApplication>
@@ -24,12 +21,7 @@ public slots:
         // The staged resources (texts, pictures, cities): this runner does not live beside
         // the program, so the path from its own place would miss them.
         Global()->setResourcePath(QStringLiteral(QUILLARET_RESOURCE_DIR "/"));
-        astro::init();
-        Astro::registerTypes();
-        UI::registerTypes();
-        text::Loader::registerTypes();
-        geo::Object::registerTypes();
-        global::Object::registerTypes();
+        app::registerModules();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Every QML file of the interface compiles against the real modules, so a broken file fails
 // here instead of at a user's start.
-#include "app/astro.h"
-#include "astro/primitives.h"
-#include "geo/object.h"
-#include "global/object.h"
-#include "text/loader.h"
+#include "app/modules.h"
 #include "ui/ui.h"
 
 #include <QDir>
@@ -21,12 +17,7 @@ class TestQmlFiles : public QObject
 private slots:
     void initTestCase()
     {
-        astro::init();
-        Astro::registerTypes();
-        UI::registerTypes();
-        text::Loader::registerTypes();
-        geo::Object::registerTypes();
-        global::Object::registerTypes();
+        app::registerModules();
     }
 
     void compiles_data()

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "app/modules.h"
+
+#include "app/astro.h"
+#include "astro/primitives.h"
+#include "geo/object.h"
+#include "global/object.h"
+#include "text/loader.h"
+#include "ui/ui.h"
+
+namespace app {
+
+void registerModules()
+{
+    astro::init();
+    Astro::registerTypes();
+    UI::registerTypes();
+    text::Loader::registerTypes();
+    geo::Object::registerTypes();
+    global::Object::registerTypes();
+}
+
+} // namespace app
