@@ -78,3 +78,18 @@ function(quillaret_add_test)
         set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" LABELS "gui;${T_LABELS}" TIMEOUT 600)
     endforeach()
 endfunction()
+
+# quillaret_add_walk(NAME name SCRIPT script [TZ zone] [ARGS ...])
+# A window walk: the script drives the real program on an X server with a window manager
+# (cmake/xvfb-session --wm), in a fixed zone (default Europe/Berlin).
+function(quillaret_add_walk)
+    cmake_parse_arguments(W "" "NAME;SCRIPT;TZ" "ARGS" ${ARGN})
+    if(NOT W_TZ)
+        set(W_TZ "Europe/Berlin")
+    endif()
+    add_test(NAME ${W_NAME}
+        COMMAND "${PROJECT_SOURCE_DIR}/cmake/xvfb-session" --wm -- "${W_SCRIPT}" ${W_ARGS})
+    set_tests_properties(${W_NAME} PROPERTIES
+        ENVIRONMENT "TZ=${W_TZ};LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb"
+        LABELS gui TIMEOUT 300)
+endfunction()
