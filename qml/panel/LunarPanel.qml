@@ -175,6 +175,8 @@ Rectangle {
                 anchors.fill: parent
                 phase: root.known ? root.entry.phase : 0.5
                 mirrored: root.southern
+                // The size the scale draws it at; a low window shrinks it a little more.
+                textureSize: Math.ceil(174 * UI.ppp)
                 // The minute's refresh swaps the picture; a step the user takes moves it.
                 animated: root.controller ? !root.controller.now : true
             }
