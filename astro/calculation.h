@@ -68,6 +68,10 @@ public:
     QDateTime previousLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
     QDateTime nextLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
 
+    // The Moon's bright limb seen from the observer at jd (see Ephemeris): its position angle
+    // and the parallactic angle, in degrees; false if a library call failed.
+    bool limbAngles(double jd, double& brightLimb, double& parallactic);
+
     static bool isAspect(double longitude, const QVector<double>& longitudes);
     void voidOfCourseEnds(const QDateTime& from, const QDateTime& to, QVector<QDateTime>& ends,
                           const std::atomic<bool>& cancel);

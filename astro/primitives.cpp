@@ -283,6 +283,22 @@ QDateTime localTimeFromJulianDay(double jd)
     return local;
 }
 
+QDateTime localTimeFromJulianDayToSecond(double jd)
+{
+    ensureThread();
+    int32 year = 0;
+    int32 month = 0;
+    int32 day = 0;
+    int32 hour = 0;
+    int32 minute = 0;
+    double seconds = 0.0;
+    swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
+    const QDateTime utc = QDateTime(QDate(calendarYear(year), month, day), QTime(hour, minute),
+                                    Qt::UTC)
+                              .addSecs(qint64(std::lround(seconds)));
+    return toLocal(utc);
+}
+
 LibraryErrorScope::LibraryErrorScope()
 {
     if (errorScopes++ == 0) {
@@ -422,6 +438,88 @@ void computeAyanamsa(double jd, double& result)
         logLibraryError(QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error));
     }
     result = value;
+}
+
+bool computeEquatorial(long body, double jd, const Position& observer, Position& result)
+{
+    ensureThread();
+    swe_set_topo(observer.x(), observer.y(), observer.z());
+    double values[6] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_calc_ut(jd, static_cast<int32>(body),
+                                  SEFLG_TOPOCTR | SEFLG_EQUATORIAL | ephemerisFlag(), values, error);
+    if (ret < 0) {
+        logLibraryError(QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error));
+    }
+    result = Position(values[0], values[1], values[2]);
+    return ret >= 0;
+}
+
+double siderealTimeDegrees(double jd)
+{
+    ensureThread();
+    return swe_sidtime(jd) * 15.0;
+}
+
+namespace {
+
+constexpr double Rad = 3.14159265358979323846 / 180.0;
+
+double wrap360(double degrees)
+{
+    const double d = std::fmod(degrees, 360.0);
+    return d < 0.0 ? d + 360.0 : d;
+}
+
+} // namespace
+
+double brightLimbAngle(double sunRa, double sunDec, double ra, double dec)
+{
+    const double dRa = (sunRa - ra) * Rad;
+    const double y = std::cos(sunDec * Rad) * std::sin(dRa);
+    const double x = std::sin(sunDec * Rad) * std::cos(dec * Rad) -
+                     std::cos(sunDec * Rad) * std::sin(dec * Rad) * std::cos(dRa);
+    return wrap360(std::atan2(y, x) / Rad);
+}
+
+double parallacticAngle(double hourAngle, double dec, double latitude)
+{
+    const double h = hourAngle * Rad;
+    const double y = std::sin(h);
+    const double x = std::tan(latitude * Rad) * std::cos(dec * Rad) - std::sin(dec * Rad) * std::cos(h);
+    return std::atan2(y, x) / Rad;
+}
+
+double zenithAngle(double brightLimb, double parallactic)
+{
+    if (!std::isfinite(brightLimb) || !std::isfinite(parallactic)) {
+        return qQNaN();
+    }
+    return wrap360(brightLimb - parallactic);
+}
+
+int phaseIndex(double phase)
+{
+    if (!(phase >= 0.0 && phase <= 1.0)) {
+        return -1;
+    }
+    // Half a hundredth of the cycle on either side of each principal phase.
+    constexpr double Half = 0.005;
+    const double quarter = phase * 4.0;
+    const int nearest = int(std::lround(quarter)) % 4;
+    const double distance = std::fabs(phase - std::round(quarter) / 4.0);
+    if (distance < Half) {
+        return nearest * 2;
+    }
+    return int(std::floor(quarter)) % 4 * 2 + 1;
+}
+
+QString phaseName(int index)
+{
+    static const char* const Names[] = {"New Moon",  "Waxing Crescent", "First Quarter",
+                                        "Waxing Gibbous", "Full Moon", "Waning Gibbous",
+                                        "Third Quarter",  "Waning Crescent"};
+    return index >= 0 && index < 8 ? QString::fromLatin1(Names[index]) : QString();
 }
 
 double phase(double bodyLongitude, double sunLongitude)

@@ -19,6 +19,13 @@ void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
         case QVariant::DateTime: json.value(v.toDateTime()); break;
         case QVariant::Int: json.value(v.toInt()); break;
         case QVariant::Bool: json.value(v.toBool()); break;
+        case QVariant::String:
+            if (v.toString().isEmpty()) {
+                json.null();
+            } else {
+                json.value(v.toString());
+            }
+            break;
         default: json.value(v.toDouble()); break;
         }
     }

@@ -2,6 +2,7 @@
 #include "export/moonevents.h"
 
 #include "astro/calculation.h"
+#include "astro/dayrecord.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
 
@@ -112,20 +113,7 @@ void addDays(astro::Calculation& calculation, const QDate& from, const QDate& to
     if (!t0.isValid()) {
         return;
     }
-    QDateTime prev = calculation.previousLunarPhaseTime(t0, 0.0, 1440);
-    QDateTime next = calculation.nextLunarPhaseTime(t0, 0.0, 1440);
-    const auto fill = [&](astro::Ephemeris& record, const QDateTime& t) {
-        if (!(t < next)) {
-            prev = next;
-            next = calculation.nextLunarPhaseTime(t, 0.0, 1440);
-        }
-        record.setTime(t);
-        record.setPrevNewMoon(prev);
-        record.setNextNewMoon(next);
-        record.setLongitude(calculation.position(t).longitude());
-        record.setPhase(calculation.phase(t));
-        record.setAyanamsa(calculation.ayanamsa(t));
-    };
+    astro::DayRecorder recorder(calculation, t0);
     astro::Ephemeris first;
     astro::Ephemeris second;
     for (QDate day = from; day <= to; day = day.addDays(1)) {
@@ -137,8 +125,8 @@ void addDays(astro::Calculation& calculation, const QDate& from, const QDate& to
         if (!a.isValid() || !b.isValid()) {
             continue; // a day the zone skipped whole
         }
-        fill(first, a);
-        fill(second, b);
+        recorder.at(a).writeTo(first);
+        recorder.at(b).writeTo(second);
         MoonEvent event;
         event.type = MoonEvent::Day;
         event.start = a;

@@ -37,6 +37,8 @@ private slots:
     void phaseSearch();
     void phaseSearchAroundAnEvent();
     void phaseSearchTargetsAndResolution();
+    void phaseInstantsDoNotDependOnTheStart_data();
+    void phaseInstantsDoNotDependOnTheStart();
 };
 
 void CalculationTest::initTestCase()
@@ -206,10 +208,10 @@ void CalculationTest::phaseSearchAroundAnEvent()
     const double earlier = calculation.previousLunarPhaseTime(newMoon - 10 * OneMinute, 0.0, 1440);
     QVERIFY(qAbs(newMoon - earlier - SynodicMonth) < 0.6);
 
-    // The QDateTime forms: local, whole minutes.
+    // The QDateTime forms: local, whole seconds.
     const QDateTime local = calculation.previousLunarPhaseTime(
         QDateTime(QDate(2026, 12, 12), QTime(21, 0)), 0.0, 86400);
-    QCOMPARE(local.time().second(), 0);
+    QCOMPARE(local.time().msec(), 0);
     QVERIFY(local.date() >= QDate(2026, 11, 12) && local.date() <= QDate(2026, 12, 12));
 }
 
@@ -230,6 +232,46 @@ void CalculationTest::phaseSearchTargetsAndResolution()
     const double exact = calculation.lunarPhaseTime(jd, p0, 86400, true);
     QVERIFY(qAbs(exact - jd) < 0.01);
     QVERIFY(qAbs(calculation.lunarPhaseTime(jd, p0, 86400, false) - jd) < 0.01);
+}
+
+void CalculationTest::phaseInstantsDoNotDependOnTheStart_data()
+{
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<int>("index");
+    QTest::newRow("Berlin new moons") << 13.405 << 52.52 << 0.0 << 0;
+    QTest::newRow("Berlin first quarters") << 13.405 << 52.52 << 0.25 << 2;
+    QTest::newRow("Berlin full moons") << 13.405 << 52.52 << 0.5 << 4;
+    QTest::newRow("Berlin third quarters") << 13.405 << 52.52 << 0.75 << 6;
+    QTest::newRow("Anchorage full moons") << -149.9 << 61.22 << 0.5 << 4;
+}
+
+// Every event of 2026 comes out on the same second from starts spread over the weeks before
+// it (forward) and the days after it (backward), at every resolution; at that second the
+// phase carries the event's name.
+void CalculationTest::phaseInstantsDoNotDependOnTheStart()
+{
+    QFETCH(double, longitude);
+    QFETCH(double, latitude);
+    QFETCH(double, target);
+    QFETCH(int, index);
+    Calculation calculation;
+    calculation.setObserver(Position(longitude, latitude, 0.0));
+    QDateTime cursor(QDate(2026, 1, 1), QTime(0, 0));
+    for (int event = 0; event < 12; ++event) {
+        const QDateTime instant = calculation.nextLunarPhaseTime(cursor, target, 86400);
+        for (int hours = 7; hours < 26 * 24; hours += 37) {
+            const QDateTime from = instant.addSecs(-3600 * hours - 17);
+            QCOMPARE(calculation.nextLunarPhaseTime(from, target, 1440), instant);
+        }
+        for (int minutes : {1, 59, 600, 3 * 1440}) {
+            const QDateTime from = instant.addSecs(60 * minutes);
+            QCOMPARE(calculation.previousLunarPhaseTime(from, target, 1440), instant);
+        }
+        QCOMPARE(phaseIndex(calculation.phase(instant)), index);
+        cursor = instant.addDays(3);
+    }
 }
 
 QTEST_GUILESS_MAIN(CalculationTest)
