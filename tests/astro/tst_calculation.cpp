@@ -4,6 +4,9 @@
 #include "astro/primitives.h"
 #include "tests/common/logcapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace astro;
@@ -39,6 +42,8 @@ private slots:
     void phaseSearchTargetsAndResolution();
     void phaseInstantsDoNotDependOnTheStart_data();
     void phaseInstantsDoNotDependOnTheStart();
+    void brightLimbAngles_data();
+    void brightLimbAngles();
 };
 
 void CalculationTest::initTestCase()
@@ -272,6 +277,45 @@ void CalculationTest::phaseInstantsDoNotDependOnTheStart()
         QCOMPARE(phaseIndex(calculation.phase(instant)), index);
         cursor = instant.addDays(3);
     }
+}
+
+void CalculationTest::brightLimbAngles_data()
+{
+    QTest::addColumn<QJsonObject>("expected");
+    // Computed with another ephemeris and, for the zenith angle, by another route
+    // (tests/data/limb-angles.json names the script).
+    QFile file(qEnvironmentVariable("QUILLARET_TEST_DATA") + QStringLiteral("/limb-angles.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value("cases").toArray();
+    QVERIFY(!cases.isEmpty());
+    for (const QJsonValue& c : cases) {
+        QTest::newRow(qPrintable(c.toObject().value("name").toString())) << c.toObject();
+    }
+}
+
+// The three angles agree with the independent values within half a degree.
+void CalculationTest::brightLimbAngles()
+{
+    QFETCH(QJsonObject, expected);
+    const auto off = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360.0 - d);
+    };
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(float(expected.value("longitude").toDouble()),
+                                            float(expected.value("latitude").toDouble()), 0));
+    const QDateTime utc = QDateTime::fromString(expected.value("utc").toString(), Qt::ISODate);
+    QVERIFY(utc.isValid());
+    double brightLimb = 0.0;
+    double parallactic = 0.0;
+    QVERIFY(calculation.limbAngles(julianDayFromLocalTime(utc), brightLimb, parallactic));
+    const double zenith = zenithAngle(brightLimb, parallactic);
+    const QString text = QStringLiteral("%1 %2 %3").arg(brightLimb).arg(parallactic).arg(zenith);
+    QVERIFY2(off(brightLimb, expected.value("brightLimbAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY2(off(parallactic, expected.value("parallacticAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY2(off(zenith, expected.value("zenithBrightLimbAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY(brightLimb >= 0.0 && brightLimb < 360.0 && zenith >= 0.0 && zenith < 360.0);
+    QVERIFY(parallactic > -180.0 && parallactic <= 180.0);
 }
 
 QTEST_GUILESS_MAIN(CalculationTest)
