@@ -40,9 +40,28 @@ bool Calculation::isAspect(double longitude, const QVector<double>& longitudes)
     return false;
 }
 
+bool Calculation::signAt(const QDateTime& t, int& sign, double& toNext)
+{
+    const double jd = julianDayFromLocalTime(t);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Position p;
+    const bool ok = computePosition(m_bodyIndex, jd, m_observer, p);
+    double a = 0.0;
+    computeAyanamsa(jd, a);
+    sign = astro::zodiac(p.longitude(), a);
+    toNext = 30.0 - astro::zodiacDegrees(p.longitude(), a);
+    return ok && jd != 0.0 && m_bodyIndex == Planet::MOON;
+}
+
+// The sign scan samples the hours from `from` and places each change on the first whole
+// minute of the new sign within its hour. The Moon moves forward, never faster than
+// SignBound: while the degrees left in its sign exceed k bounds, the next k samples (hours or
+// minutes) cannot hold a change and are skipped. Every sample taken is one the literal scan
+// takes, formed on the same grid, so both give the same minutes.
 void Calculation::voidOfCourseEnds(const QDateTime& start, const QDateTime& stop,
                                    QVector<QDateTime>& ends, const std::atomic<bool>& cancel)
 {
+    constexpr double SignBound = 0.02; // degrees per minute, with a safety margin
     if (!start.isValid() || !stop.isValid()) {
         return;
     }
@@ -50,15 +69,56 @@ void Calculation::voidOfCourseEnds(const QDateTime& start, const QDateTime& stop
     const QDateTime from = exactLocalTime(start);
     const QDateTime to = exactLocalTime(stop);
     int sign = zodiac(from);
-    for (QDateTime t = from;; t = t.addSecs(3600)) {
+    QDateTime t = from;
+    for (;;) {
         // The scan stops at the end of the ephemeris's range.
+        if (cancel.load() || m_stopping.load() || to < t || !isSupportedDate(t.date())) {
+            return;
+        }
+        int z = 0;
+        double left = 0.0;
+        // After a failed call (or for a body other than the Moon) the bound proves nothing.
+        const bool sure = signAt(t, z, left);
+        if (z == sign) {
+            const int hours = sure ? std::max(1, int(std::floor(left / (60 * SignBound)))) : 1;
+            t = t.addSecs(3600 * qint64(hours));
+            continue;
+        }
+        // The hour holds a change: place it on the first whole minute of the new sign.
+        for (QDateTime u = t.addSecs(-3600);;) {
+            const bool minuteSure = signAt(u, z, left);
+            if (z != sign) {
+                ends.append(u);
+                sign = z;
+                break;
+            }
+            if (!(u < t)) {
+                break;
+            }
+            const int minutes = minuteSure ? std::max(1, int(std::floor(left / SignBound))) : 1;
+            const QDateTime next = u.addSecs(60 * qint64(minutes));
+            u = t < next ? t : next;
+        }
+        t = t.addSecs(3600);
+    }
+}
+
+void Calculation::voidOfCourseEndsByHours(const QDateTime& start, const QDateTime& stop,
+                                          QVector<QDateTime>& ends, const std::atomic<bool>& cancel)
+{
+    if (!start.isValid() || !stop.isValid()) {
+        return;
+    }
+    const QDateTime from = exactLocalTime(start);
+    const QDateTime to = exactLocalTime(stop);
+    int sign = zodiac(from);
+    for (QDateTime t = from;; t = t.addSecs(3600)) {
         if (cancel.load() || m_stopping.load() || to < t || !isSupportedDate(t.date())) {
             return;
         }
         if (zodiac(t) == sign) {
             continue;
         }
-        // The hour holds a change: place it on the first whole minute of the new sign.
         for (QDateTime u = t.addSecs(-3600); u <= t; u = u.addSecs(60)) {
             const int z = zodiac(u);
             if (z != sign) {

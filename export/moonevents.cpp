@@ -33,23 +33,22 @@ void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
     {
         MoonEvent::Type type;
         double target;
-        unsigned int steps; // as the Moon's record searches it, so both give the same minute
     };
-    const Phase phases[] = {{MoonEvent::NewMoon, 0.0, 86400},
-                            {MoonEvent::FirstQuarter, 0.25, 1440},
-                            {MoonEvent::FullMoon, 0.5, 1440},
-                            {MoonEvent::ThirdQuarter, 0.75, 1440}};
+    const Phase phases[] = {{MoonEvent::NewMoon, 0.0},
+                            {MoonEvent::FirstQuarter, 0.25},
+                            {MoonEvent::FullMoon, 0.5},
+                            {MoonEvent::ThirdQuarter, 0.75}};
     const QDateTime last = rangeEnd.addSecs(Day);
     for (const Phase& phase : phases) {
         QDateTime cursor = rangeStart.addSecs(-Day);
         while (!cancel.load() && !calculation.isStopping()) {
-            const QDateTime approximate =
-                calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
-            if (!approximate.isValid() || last < approximate) {
+            // The search finds the event's instant whatever it starts from, so the minute does
+            // not depend on where the range begins.
+            const QDateTime found = calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
+            if (!found.isValid() || last < found) {
                 break;
             }
-            const QDateTime exact = astro::Ephemeris::toMinute(calculation.nextLunarPhaseTime(
-                phaseSearchStart(approximate), phase.target, phase.steps));
+            const QDateTime exact = astro::Ephemeris::toMinute(found);
             if (exact.isValid() && !(exact < rangeStart) && exact < rangeEnd) {
                 MoonEvent event;
                 event.type = phase.type;
@@ -58,7 +57,7 @@ void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
                 events.append(event);
             }
             // The same phase comes back a month later; a week on always passes this one.
-            cursor = std::max(cursor, approximate).addSecs(7 * Day);
+            cursor = std::max(cursor, found).addSecs(7 * Day);
         }
     }
 }
@@ -193,12 +192,6 @@ QString zodiacName(int zodiac)
 QString zodiacGlyph(int zodiac)
 {
     return zodiac >= 0 && zodiac < 12 ? QString(QChar(0x2648 + zodiac)) : QString();
-}
-
-QDateTime phaseSearchStart(const QDateTime& approximate)
-{
-    const QDate day = approximate.toUTC().date().addDays(-2);
-    return QDateTime(day, QTime(12, 0), Qt::UTC);
 }
 
 QVector<MoonEvent> collectMoonEvents(astro::Calculation& calculation, const QDate& from,
