@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/primitives.h"
 
+#include "astro/localzone.h"
 #include "astro/logging.h"
 
 #include <QDebug>
@@ -96,8 +97,22 @@ int calendarYear(int astronomical)
     return astronomical <= 0 ? astronomical - 1 : astronomical;
 }
 
+// Wall-clock fields read as seconds since the epoch, as if they were UTC.
+qint64 wallSeconds(const QDate& date, const QTime& clock)
+{
+    return (date.toJulianDay() - 2440588) * 86400 + clock.msecsSinceStartOfDay() / 1000;
+}
+
 QDateTime toUtc(const QDateTime& time)
 {
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime) {
+        // The zone's offsets as read once; times skipped or repeated go the long way below.
+        const QTime clock = time.time();
+        qint64 utc = 0;
+        if (localzone::utcFromLocal(wallSeconds(time.date(), clock), utc)) {
+            return QDateTime::fromMSecsSinceEpoch(utc * 1000 + clock.msec(), Qt::UTC);
+        }
+    }
     if (time.isValid() && time.timeSpec() == Qt::LocalTime && !qtConvertsLocal(time.date())) {
         const QDate date = time.date();
         const QTime clock = time.time();
@@ -120,34 +135,18 @@ QDateTime toUtc(const QDateTime& time)
 
 // The system zone's conversions read the zone database's rule for the future and know the
 // hours the clocks skip in those years, which Qt's plain local time does not.
-const QTimeZone& systemZone()
+QTimeZone systemZone()
 {
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone;
+    return localzone::systemZone();
 }
 
+// The local time of a UTC instant, with the offset then in force.
 QDateTime toLocal(const QDateTime& utc)
 {
-    // Qt's range ends within a day or two of these instants in every zone.
-    constexpr qint64 QtFirst = 2 * 86400;
-    constexpr qint64 QtLast = 2145916799 - 3 * 86400;
-    const qint64 seconds = utc.toSecsSinceEpoch();
-    if (seconds < QtFirst) {
-        const std::time_t t = std::time_t(seconds);
-        std::tm fields{};
-        if (localtime_r(&t, &fields) != nullptr) {
-            const QDate date(calendarYear(fields.tm_year + 1900), fields.tm_mon + 1, fields.tm_mday);
-            if (!qtConvertsLocal(date)) {
-                return QDateTime(date, QTime(fields.tm_hour, fields.tm_min, fields.tm_sec));
-            }
-        }
-    } else if (seconds > QtLast) {
-        const QDateTime zoned = utc.toTimeZone(systemZone());
-        if (zoned.isValid() && heldInZone(zoned.date())) {
-            return zoned;
-        }
-    }
-    return utc.toLocalTime();
+    const qint64 ms = utc.toMSecsSinceEpoch();
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const int offset = localzone::offsetAt(seconds);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
 void probe()
@@ -206,6 +205,7 @@ void init()
 {
     ensureThread();
     probe();
+    localzone::watchSystemZone();
 }
 
 void deinit()
@@ -328,14 +328,29 @@ bool isSupportedDate(const QDate& date)
 
 QDateTime exactLocalTime(const QDateTime& time)
 {
-    if (!time.isValid() || (time.timeSpec() == Qt::LocalTime && !heldInZone(time.date()))) {
+    if (!time.isValid()) {
         return time;
+    }
+    if (time.timeSpec() == Qt::OffsetFromUTC &&
+        localzone::offsetAt(time.toSecsSinceEpoch()) == time.offsetFromUtc()) {
+        return time; // already so
+    }
+    if (time.timeSpec() == Qt::LocalTime) {
+        qint64 utc = 0;
+        if (!localzone::utcFromLocal(wallSeconds(time.date(), time.time()), utc) &&
+            !heldInZone(time.date())) {
+            return time; // skipped or repeated: as Qt holds it
+        }
     }
     return toLocal(toUtc(time));
 }
 
 QDateTime localDateTime(const QDate& date, const QTime& clock)
 {
+    qint64 utc = 0;
+    if (localzone::utcFromLocal(wallSeconds(date, clock), utc)) {
+        return toLocal(QDateTime::fromMSecsSinceEpoch(utc * 1000 + clock.msec(), Qt::UTC));
+    }
     return heldInZone(date) ? QDateTime(date, clock, systemZone()) : QDateTime(date, clock);
 }
 
@@ -343,6 +358,10 @@ namespace {
 
 QDateTime startOfDay(const QDate& date)
 {
+    qint64 utc = 0;
+    if (localzone::utcFromLocal(wallSeconds(date, QTime(0, 0)), utc)) {
+        return toLocal(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    }
     return heldInZone(date) ? date.startOfDay(systemZone()) : date.startOfDay();
 }
 
