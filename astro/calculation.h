@@ -128,6 +128,9 @@ private:
     // The body's sign at t and the degrees left to the next; false when that cannot bound
     // the motion (a failed library call, or a body other than the Moon).
     bool signAt(const QDateTime& t, int& sign, double& toNext);
+    bool bodyLongitude(int body, double jd, double& longitude);
+    QDateTime firstMinuteOfSign(const QDateTime& t, int sign, double past, bool sure,
+                                int& entered);
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
     void fullEphemerisAsync(const QDateTime& time);
 

@@ -178,8 +178,10 @@ void VoidOfCourseTest::fastSearchEqualsMinuteScan()
         QVector<QDateTime> ends;
         QVector<QDateTime> literalEnds;
         const std::atomic<bool> cancel{false};
-        calculation.voidOfCourseEnds(from, from.addDays(6), ends, cancel);
-        calculation.voidOfCourseEndsByHours(from, from.addDays(6), literalEnds, cancel);
+        // One window as long as a month's grid.
+        const int days = i == 0 ? 42 : 6;
+        calculation.voidOfCourseEnds(from, from.addDays(days), ends, cancel);
+        calculation.voidOfCourseEndsByHours(from, from.addDays(days), literalEnds, cancel);
         QVERIFY(!ends.isEmpty());
         QCOMPARE(ends, literalEnds);
         const VoidOfCourse fast = calculation.voidOfCourse(ends.first());
