@@ -50,6 +50,8 @@ class Ephemeris : public QObject
     Q_PROPERTY(double brightLimbAngle READ brightLimbAngle CONSTANT)
     Q_PROPERTY(double parallacticAngle READ parallacticAngle CONSTANT)
     Q_PROPERTY(double zenithBrightLimbAngle READ zenithBrightLimbAngle CONSTANT)
+    // The number of the request that produced it (Calculation::fullEphemeris).
+    Q_PROPERTY(qulonglong request READ request CONSTANT)
 public:
     explicit Ephemeris(QObject* parent = nullptr);
 
@@ -85,6 +87,7 @@ public:
     double brightLimbAngle() const { return m_brightLimbAngle; }
     double parallacticAngle() const { return m_parallacticAngle; }
     double zenithBrightLimbAngle() const;
+    qulonglong request() const { return m_request; }
 
     void setTime(const QDateTime& v) { m_time = toSecond(v); }
     void setPrevNewMoon(const QDateTime& v) { m_prevNewMoon = toSecond(v); }
@@ -110,6 +113,7 @@ public:
     void setAyanamsa(double v) { m_ayanamsa = v; }
     void setBrightLimbAngle(double v) { m_brightLimbAngle = v; }
     void setParallacticAngle(double v) { m_parallacticAngle = v; }
+    void setRequest(qulonglong v) { m_request = v; }
 
     // Cut to the whole local minute or second by moving the instant, so the repeated hour at
     // the end of daylight saving keeps its offset. A null date-time stays null. The setters
@@ -142,6 +146,7 @@ private:
     double m_ayanamsa = -1.0;
     double m_brightLimbAngle = qQNaN();
     double m_parallacticAngle = qQNaN();
+    qulonglong m_request = 0;
 };
 
 } // namespace astro

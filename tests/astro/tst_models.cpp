@@ -9,7 +9,6 @@
 #include "tests/common/watchdog.h"
 
 #include <QJSEngine>
-#include <QTimeZone>
 #include <QtTest>
 
 #include <memory>
@@ -498,7 +497,7 @@ void ModelsTest::cellsPastTheRangeHaveNoRecord()
 // grid is a day that exists, each once, its records on that day (run under Pacific/Apia).
 void ModelsTest::skippedDayIsNotACell()
 {
-    if (QTimeZone::systemTimeZoneId() != "Pacific/Apia") {
+    if (qEnvironmentVariable("QUILLARET_TEST_ZONE") != QLatin1String("Pacific/Apia")) {
         QSKIP("needs TZ=Pacific/Apia");
     }
     const QDate month(2011, 12, 1);
