@@ -49,11 +49,11 @@ int citiesCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cities")).beginArray();
     for (const geo::Location& location : list->locations()) {
         writeLocation(json, location);
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }
@@ -87,11 +87,13 @@ int nearestCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
+    json.beginDocument().key(QStringLiteral("city"));
     if (near.name().isEmpty()) {
         json.null();
     } else {
         writeLocation(json, near);
     }
+    json.endObject();
     print(json.text());
     return 0;
 }

@@ -11,6 +11,7 @@ namespace {
 
 const char* const Usage =
     "Usage: quillaret-cli COMMAND [OPTIONS]\n"
+    "       quillaret-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  ephemeris   the Moon at one local instant (JSON object)\n"
@@ -23,6 +24,7 @@ const char* const Usage =
     "Local times are in the process's time zone (the TZ environment variable).\n"
     "The observer is --city \"Name[, Region][, Country]\", or --lon and --lat, or else the\n"
     "location the program has stored.\n"
+    "Every command but ics prints one JSON document (see quillaret-cli(1)).\n"
     "Run 'quillaret-cli COMMAND --help' for a command's options.";
 
 } // namespace
@@ -46,7 +48,13 @@ int main(int argc, char* argv[])
         cli::print(QString::fromLatin1(Usage));
         return 0;
     }
-    arguments.removeAt(1); // the parser sees "quillaret-cli --options..."
+    if (command == QLatin1String("--version") || command == QLatin1String("version")) {
+        cli::print(QStringLiteral("quillaret-cli " QUILLARET_VERSION));
+        return 0;
+    }
+    // The parser sees "quillaret-cli COMMAND" as the program, which its help shows.
+    arguments.removeAt(1);
+    arguments[0] = QStringLiteral("quillaret-cli ") + command;
 
     astro::init();
     astro::registerMetaTypes();

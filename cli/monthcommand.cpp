@@ -47,7 +47,7 @@ int monthCommand(const QStringList& arguments)
     // the library refuses: one line for the lot.
     const astro::LibraryErrorScope errors;
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cells")).beginArray();
     for (int i = 0; i < astro::CalendarModel::Cells; ++i) {
         const astro::CalendarEntry entry = model.entry(i);
         json.beginObject();
@@ -58,7 +58,7 @@ int monthCommand(const QStringList& arguments)
         writeEphemeris(json, *entry.second());
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }

@@ -99,7 +99,7 @@ int searchCommand(const QStringList& arguments)
     }
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("results")).beginArray();
     for (const auto& [timeout, record] : found) {
         json.beginObject();
         json.key(QStringLiteral("timeout")).value(timeout);
@@ -107,7 +107,7 @@ int searchCommand(const QStringList& arguments)
         writeEphemeris(json, *record);
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }
