@@ -67,6 +67,8 @@ Object::Object(QObject* parent) : QObject(parent)
         m_updatesEnabled = updatesEnabled.toBool();
     }
     m_settings->endGroup();
+    // A build without the updater never checks, whatever an older settings file says.
+    m_updatesEnabled = m_updatesEnabled && QUILLARET_UPDATER;
 }
 
 Object::~Object()
@@ -131,6 +133,7 @@ bool Object::updatesEnabled() const
 
 void Object::setUpdatesEnabled(bool enabled)
 {
+    enabled = enabled && QUILLARET_UPDATER;
     if (enabled == m_updatesEnabled) {
         return;
     }
