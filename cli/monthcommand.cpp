@@ -15,8 +15,8 @@ int monthCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the 42 cells of a month's calendar grid (Monday first) as a JSON array,\n"
-        "after the whole computation, void-of-course periods included."));
+        "Prints the 42 cells of a month's calendar grid (Monday first) as the JSON list\n"
+        "\"cells\", after the whole computation, void-of-course periods included."));
     parser.addPositionalArgument(QStringLiteral("month"), QStringLiteral("The month, YYYY-MM."));
     addObserverOptions(parser);
     parseOrFail(parser, arguments, 1);

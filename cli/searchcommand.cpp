@@ -37,7 +37,7 @@ int searchCommand(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches forward for days whose 00:00 Moon is in a lunar day and/or sign and prints\n"
-        "the results as a JSON array of {\"timeout\", \"record\"} in arrival order."));
+        "the results as the JSON list \"results\" of {\"timeout\", \"record\"} in arrival order."));
     parser.addOption({QStringLiteral("from"), QStringLiteral("First day examined, yyyy-MM-dd (required)."),
                       QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("lunar-day"),
