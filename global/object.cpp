@@ -49,7 +49,10 @@ Object::Object(QObject* parent) : QObject(parent)
     s_instance = this;
 
     m_settings = new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), this);
-    m_updateManager = new QNetworkAccessManager(this);
+    // Without the updater the program never touches the network.
+    if (QUILLARET_UPDATER) {
+        m_updateManager = new QNetworkAccessManager(this);
+    }
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());

@@ -2,6 +2,7 @@
 // A build without the self-updater: whatever the settings say, nothing checks or downloads.
 #include "global/object.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QtTest>
@@ -35,6 +36,7 @@ void TestNoUpdater::nothingChecksOrDownloads()
     object.checkForUpdates();
     object.update(0);
     QVERIFY(object.findChildren<QNetworkReply*>().isEmpty());
+    QVERIFY(object.findChildren<QNetworkAccessManager*>().isEmpty());
     QVERIFY(!object.isDownloading());
 }
 
