@@ -69,6 +69,16 @@ wait_exit() {
     return 1
 }
 
+# Asks the window manager to close the window as a user would. A window that has only just
+# appeared may not be managed yet: wmctrl then finds nothing, so try again for a while.
+close_window() {
+    for _ in $(seq 50); do
+        wmctrl -c "$title" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # start NAME [ARGS...]: the log goes to OUTDIR/NAME.log.
 start() {
     local name="$1"
@@ -121,7 +131,7 @@ second=$?
 kill -0 "$pid" 2>/dev/null || fail "the first instance died when the second started"
 
 # --- close it as a user would
-wmctrl -c "$title" || fail "wmctrl could not close the window"
+close_window || fail "wmctrl could not close the window"
 wait_exit "$pid" || fail "the program did not end after its window was closed"
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
 
@@ -144,7 +154,7 @@ for _ in $(seq 50); do [ -z "$(windows)" ] && break; sleep 0.1; done
 
 start after-kill
 wait_window >/dev/null || fail "no window on the start after a killed instance"
-wmctrl -c "$title" || fail "wmctrl could not close the window"
+close_window || fail "wmctrl could not close the window"
 wait_exit "$pid" || fail "the program did not end after its window was closed"
 [ "$status" = 0 ] || fail "exit status $status after a killed instance"
 # Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
