@@ -32,7 +32,7 @@ _quillaret_cli()
                 part="${cur##*,}"
             fi
             COMPREPLY=($(compgen -P "$prefix" -W "phases void ingress days" -- "$part"))
-            compopt -o nospace
+            compopt -o nospace 2>/dev/null
             return ;;
         --sign)
             COMPREPLY=($(compgen -W "$(seq -1 12)" -- "$cur"))
