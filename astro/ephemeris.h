@@ -37,8 +37,6 @@ class Ephemeris : public QObject
     Q_PROPERTY(int zodiac READ zodiac CONSTANT)
     Q_PROPERTY(double zodiacDegrees READ zodiacDegrees CONSTANT)
     Q_PROPERTY(int lunarDay READ lunarDay CONSTANT)
-    // The number of the request that produced it (Calculation::fullEphemeris).
-    Q_PROPERTY(qulonglong request READ request CONSTANT)
 public:
     explicit Ephemeris(QObject* parent = nullptr);
 
@@ -68,6 +66,8 @@ public:
     int zodiac() const;
     double zodiacDegrees() const;
     int lunarDay() const;
+    // The number of the request that produced it (Calculation::fullEphemeris); bookkeeping,
+    // not a value of the Moon, so no property.
     qulonglong request() const { return m_request; }
 
     void setTime(const QDateTime& v) { m_time = toMinute(v); }
