@@ -16,10 +16,6 @@ void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
     const QMetaObject* meta = record.metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        // Which request of the window produced the record: plumbing, not a value of the Moon.
-        if (qstrcmp(property.name(), "request") == 0) {
-            continue;
-        }
         const QVariant v = property.read(&record);
         json.key(QString::fromLatin1(property.name()));
         // The record says "no void period" with sign -1; here that is null like a missing time.
