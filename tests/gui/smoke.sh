@@ -4,7 +4,7 @@
 # through cmake/xvfb-session --wm). Starts it with fresh settings, finds the window by its
 # title, looks at it, closes it as a user would and checks the exit status and the stored
 # settings; a second start while the first runs must leave at once; a start after a killed
-# first instance must work.
+# first instance must work. The first start is --verbose; the others must be quiet.
 set -uo pipefail
 
 binary="$1"
@@ -69,15 +69,36 @@ wait_exit() {
     return 1
 }
 
+# Asks the window manager to close the window as a user would. A window that has only just
+# appeared may not be managed yet: wmctrl then finds nothing, so try again for a while.
+close_window() {
+    for _ in $(seq 50); do
+        wmctrl -c "$title" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start NAME [ARGS...]: the log goes to OUTDIR/NAME.log.
 start() {
-    "$binary" >"$out/$1.log" 2>&1 &
+    local name="$1"
+    shift
+    "$binary" "$@" >"$out/$name.log" 2>&1 &
     pid=$!
     pids+=("$pid")
 }
 
 # --- first start, fresh settings
-start first
+start first --verbose
 id="$(wait_window)" || fail "no window titled '$title'"
+# The window carries the program's icon, from 16 px up (set just after the window shows).
+icon=""
+for _ in $(seq 50); do
+    icon="$(xprop -id "$id" _NET_WM_ICON)"
+    [[ $icon == *"Icon (16 x 16)"* ]] && break
+    sleep 0.1
+done
+[[ $icon == *"Icon (16 x 16)"* ]] || fail "the window has no 16 px icon"
 
 # Not blank: the interface has drawn text and a glyph on its background.
 shot="$out/smoke.png"
@@ -110,7 +131,7 @@ second=$?
 kill -0 "$pid" 2>/dev/null || fail "the first instance died when the second started"
 
 # --- close it as a user would
-wmctrl -c "$title" || fail "wmctrl could not close the window"
+close_window || fail "wmctrl could not close the window"
 wait_exit "$pid" || fail "the program did not end after its window was closed"
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
 
@@ -133,8 +154,12 @@ for _ in $(seq 50); do [ -z "$(windows)" ] && break; sleep 0.1; done
 
 start after-kill
 wait_window >/dev/null || fail "no window on the start after a killed instance"
-wmctrl -c "$title" || fail "wmctrl could not close the window"
+close_window || fail "wmctrl could not close the window"
 wait_exit "$pid" || fail "the program did not end after its window was closed"
 [ "$status" = 0 ] || fail "exit status $status after a killed instance"
+# Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
+if grep -E "^(quillaret\.[a-z]+: )?(app path is|font size)" "$out/after-kill.log"; then
+    fail "debug lines on a plain start"
+fi
 
 echo "PASS"
