@@ -215,7 +215,8 @@ void CliTest::ephemerisKeys()
     sorted.sort();
     QCOMPARE(o.keys(), sorted);
     QCOMPARE(o.value("format").toInt(), 2);
-    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00:00+01:00"));
+    // The instant asked for, to its second.
+    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00:30+01:00"));
     QVERIFY(o.value("phase").isDouble());
     QVERIFY(o.value("isVoC").isBool());
     QCOMPARE(o.value("observer").toObject().value("latitude").toDouble(), 52.52);
@@ -264,7 +265,7 @@ void CliTest::instantsCarryTheirOffset_data()
     QTest::addColumn<QString>("at");
     QTest::addColumn<QString>("time");
     const QString berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
-    QTest::newRow("UTC") << "UTC0" << "2026-12-12T21:00:30" << "2026-12-12T21:00:00+00:00";
+    QTest::newRow("UTC") << "UTC0" << "2026-12-12T21:00:30" << "2026-12-12T21:00:30+00:00";
     QTest::newRow("winter") << berlin << "2026-12-24T03:13" << "2026-12-24T03:13:00+01:00";
     QTest::newRow("summer") << berlin << "2026-07-01T12:00" << "2026-07-01T12:00:00+02:00";
     // The hour that repeats when summer time ends: the first one, told apart by its offset.
@@ -291,7 +292,7 @@ void CliTest::instantsCarryTheirOffset()
     const QDateTime instant = QDateTime::fromString(time, Qt::ISODate);
     QVERIFY(instant.isValid());
     for (auto it = o.begin(); it != o.end(); ++it) {
-        if (it.value().isString()) {
+        if (it.value().isString() && it.key() != QLatin1String("phaseName")) {
             QVERIFY2(iso.match(it.value().toString()).hasMatch(), qPrintable(it.key()));
             // Each reads back as an instant near the record's own (a lunation or so away).
             const QDateTime t = QDateTime::fromString(it.value().toString(), Qt::ISODate);
