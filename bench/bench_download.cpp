@@ -4,6 +4,7 @@
 // Prints both rates and their ratio; one run each, curl first so the page cache is warm for
 // both.
 #include "global/object.h"
+#include "global/updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,18 +57,19 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    global::Endpoints endpoints = Global()->endpoints();
+    global::Updater updater(Global()->settings(), Global()->version(), global::defaultEndpoints());
+    global::Endpoints endpoints = updater.endpoints();
     endpoints.updateDownload = QUrl(url);
-    Global()->setEndpoints(endpoints);
+    updater.setEndpoints(endpoints);
     // The package is no archive: the install that follows fails, after the timed part.
-    Global()->setInstallDir(folder.path());
+    updater.setInstallDir(folder.path());
     double ourSeconds = 0;
-    QObject::connect(Global(), &global::Object::updateDownloadFinished,
+    QObject::connect(&updater, &global::Updater::updateDownloadFinished,
                      [&] { ourSeconds = timer.nsecsElapsed() / 1e9; });
-    QObject::connect(Global(), &global::Object::updateFinished, &app, &QCoreApplication::quit,
+    QObject::connect(&updater, &global::Updater::updateFinished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     timer.restart();
-    Global()->update(0);
+    updater.update(0);
     app.exec();
 
     server.kill();

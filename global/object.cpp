@@ -6,14 +6,9 @@
 #include "global/platform.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlEngine>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <new>
 
@@ -36,7 +31,6 @@ struct ExitRelease
 } s_exitRelease;
 
 const QString settingsGroup = QStringLiteral("global");
-const QString lastUpdateKey = QStringLiteral("lastUpdate");
 const QString checkForUpdatesKey = QStringLiteral("checkForUpdates");
 
 } // namespace
@@ -49,19 +43,12 @@ Object::Object(QObject* parent) : QObject(parent)
     s_instance = this;
 
     m_settings = new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), this);
-    m_updateManager = new QNetworkAccessManager(this);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
-    m_installDir = QCoreApplication::applicationDirPath();
 
     // A store that cannot be read, or holds values of the wrong kind, leaves the defaults.
     m_settings->beginGroup(settingsGroup);
-    const QDate lastUpdate = m_settings->value(lastUpdateKey).toDate();
-    // A day in the future (a clock once set wrong) would stop the checks until then.
-    if (lastUpdate.isValid() && lastUpdate <= QDate::currentDate()) {
-        m_lastUpdate = lastUpdate;
-    }
     const QVariant updatesEnabled = m_settings->value(checkForUpdatesKey);
     if (updatesEnabled.canConvert<bool>()) {
         m_updatesEnabled = updatesEnabled.toBool();
@@ -69,16 +56,7 @@ Object::Object(QObject* parent) : QObject(parent)
     m_settings->endGroup();
 }
 
-Object::~Object()
-{
-    // The replies go with the network manager after this object's own members; their ends
-    // must not reach handlers that use those members.
-    for (QNetworkReply* reply : {m_checkReply.data(), m_downloadReply.data()}) {
-        if (reply) {
-            reply->disconnect(this);
-        }
-    }
-}
+Object::~Object() = default;
 
 Object* Object::instance()
 {
@@ -143,19 +121,6 @@ void Object::setUpdatesEnabled(bool enabled)
     emit updatesEnabledChanged(enabled);
 }
 
-QDate Object::lastUpdate() const
-{
-    return m_lastUpdate;
-}
-
-Endpoints Object::defaultEndpoints()
-{
-    return {QUrl(QStringLiteral(QUILLARET_HELP_URL)),
-            QUrl(QStringLiteral(QUILLARET_PRODUCT_PAGE_URL)),
-            QUrl(QStringLiteral(QUILLARET_UPDATE_CHECK_URL)),
-            QUrl(QStringLiteral(QUILLARET_UPDATE_DOWNLOAD_URL))};
-}
-
 Endpoints Object::endpoints() const
 {
     return m_endpoints;
@@ -163,33 +128,21 @@ Endpoints Object::endpoints() const
 
 bool Object::setEndpoints(const Endpoints& endpoints)
 {
-    for (const QUrl& url :
-         {endpoints.help, endpoints.productPage, endpoints.updateCheck, endpoints.updateDownload}) {
-        if (!isAcceptedAddress(url)) {
-            qCWarning(lcGlobal) << "refused address" << url.toString();
-            return false;
-        }
+    if (!acceptedEndpoints(endpoints)) {
+        return false;
     }
     m_endpoints = endpoints;
     return true;
 }
 
-bool Object::isAcceptedAddress(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty()) {
-        return false;
-    }
-    if (url.scheme() == QLatin1String("https")) {
-        return true;
-    }
-    static const QStringList loopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
-                                      QStringLiteral("::1")};
-    return url.scheme() == QLatin1String("http") && loopback.contains(url.host());
-}
-
 void Object::showHelp()
 {
     QDesktopServices::openUrl(m_endpoints.help);
+}
+
+void Object::checkForUpdates()
+{
+    emit updateCheckRequested();
 }
 
 } // namespace global

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The update check, download and install of global::Object.
+#include "global/updater.h"
+
 #include "global/logging.h"
-#include "global/object.h"
 #include "global/platform.h"
 #include "global/version.h"
 
@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
@@ -38,27 +39,66 @@ QNetworkRequest updateRequest(const QUrl& url, int stallTimeout)
 
 } // namespace
 
-QString Object::installDir() const
+const QString settingsGroup = QStringLiteral("global");
+const QString lastUpdateKey = QStringLiteral("lastUpdate");
+
+Updater::Updater(QSettings* settings, const QString& version, const Endpoints& endpoints,
+                 QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_version(version),
+      m_manager(new QNetworkAccessManager(this)),
+      m_endpoints(endpoints),
+      m_installDir(QCoreApplication::applicationDirPath())
 {
-    return m_installDir;
+    if (m_settings) {
+        m_settings->beginGroup(settingsGroup);
+        const QDate lastUpdate = m_settings->value(lastUpdateKey).toDate();
+        m_settings->endGroup();
+        // A day in the future (a clock once set wrong) would stop the checks until then.
+        if (lastUpdate.isValid() && lastUpdate <= QDate::currentDate()) {
+            m_lastUpdate = lastUpdate;
+        }
+    }
 }
 
-void Object::setInstallDir(const QString& executableDir)
+Updater::~Updater()
 {
-    m_installDir = executableDir;
+    // The replies go with the network manager after this object's own members; their ends
+    // must not reach handlers that use those members.
+    for (QNetworkReply* reply : {m_checkReply.data(), m_downloadReply.data()}) {
+        if (reply) {
+            reply->disconnect(this);
+        }
+    }
 }
 
-void Object::setDownloadStallTimeout(int milliseconds)
+void Updater::registerInstance(Updater* updater)
 {
-    m_stallTimeout = milliseconds;
+    QQmlEngine::setObjectOwnership(updater, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance("Global", 1, 0, "Updater", updater);
 }
 
-bool Object::isDownloading() const
+void Updater::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+}
+
+bool Updater::setEndpoints(const Endpoints& endpoints)
+{
+    if (!acceptedEndpoints(endpoints)) {
+        return false;
+    }
+    m_endpoints = endpoints;
+    return true;
+}
+
+bool Updater::isDownloading() const
 {
     return m_downloadReply || m_installing;
 }
 
-void Object::watchRedirects(QNetworkReply* reply)
+void Updater::watchRedirects(QNetworkReply* reply)
 {
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         if (reply->url().scheme() == QLatin1String("https") &&
@@ -71,9 +111,9 @@ void Object::watchRedirects(QNetworkReply* reply)
     });
 }
 
-void Object::checkForUpdates()
+void Updater::checkForUpdates()
 {
-    if (!m_updatesEnabled) {
+    if (!m_enabled) {
         qCDebug(lcGlobal, "updates disabled");
         return;
     }
@@ -84,7 +124,7 @@ void Object::checkForUpdates()
     qCDebug(lcGlobal, "[update] checking for updates...");
     QNetworkRequest request = updateRequest(m_endpoints.updateCheck, m_stallTimeout);
     request.setRawHeader("User-Agent", "Check for updates");
-    QNetworkReply* reply = m_updateManager->get(request);
+    QNetworkReply* reply = m_manager->get(request);
     if (!reply) {
         return;
     }
@@ -99,7 +139,7 @@ void Object::checkForUpdates()
             [this, reply] { onUpdateRequestFinished(reply); });
 }
 
-void Object::onUpdateRequestFinished(QNetworkReply* reply)
+void Updater::onUpdateRequestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (m_checkReply == reply) {
@@ -119,15 +159,15 @@ void Object::onUpdateRequestFinished(QNetworkReply* reply)
 
     m_lastUpdate = QDate::currentDate();
     if (m_settings) {
-        m_settings->beginGroup(QStringLiteral("global"));
-        m_settings->setValue(QStringLiteral("lastUpdate"), m_lastUpdate);
+        m_settings->beginGroup(settingsGroup);
+        m_settings->setValue(lastUpdateKey, m_lastUpdate);
         m_settings->endGroup();
     }
 
     // A reply file usually ends with a line break; it is not part of the number.
     bool ok = false;
     const int latest = fields.value(0).trimmed().toInt(&ok, 10);
-    if (!ok || latest <= version_number(version())) {
+    if (!ok || latest <= version_number(m_version)) {
         return;
     }
     // An optional second field carries the package's SHA-256; servers without it still work.
@@ -137,10 +177,10 @@ void Object::onUpdateRequestFinished(QNetworkReply* reply)
         sha256.match(digest).hasMatch() ? QByteArray::fromHex(digest.toLatin1()) : QByteArray();
 
     qCDebug(lcGlobal) << "[update] new version" << latest << "available";
-    emit updateAvailable(version(), version_string(latest));
+    emit updateAvailable(m_version, version_string(latest));
 }
 
-void Object::update(int option)
+void Updater::update(int option)
 {
     if (option != 0) {
         QDesktopServices::openUrl(m_endpoints.productPage);
@@ -149,12 +189,12 @@ void Object::update(int option)
     downloadUpdate();
 }
 
-void Object::update()
+void Updater::update()
 {
     update(0);
 }
 
-void Object::cancelUpdate()
+void Updater::cancelUpdate()
 {
     if (m_downloadReply) {
         onUpdateDownloadCanceled();
@@ -162,7 +202,7 @@ void Object::cancelUpdate()
     emit updateDownloadClosed();
 }
 
-void Object::downloadUpdate()
+void Updater::downloadUpdate()
 {
     // One download at a time: a second "Update Now" leaves the running one alone.
     if (isDownloading()) {
@@ -189,13 +229,14 @@ void Object::downloadUpdate()
     QNetworkRequest request = updateRequest(url, m_stallTimeout);
     // The length check counts the bytes on the wire, so they must not be unpacked on the way.
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = m_updateManager->get(request);
+    QNetworkReply* reply = m_manager->get(request);
     if (!reply) {
         qCWarning(lcGlobal, "[update] failed to create download request");
         failUpdate(QStringLiteral("no request"), false);
         return;
     }
     m_downloadReply = reply;
+    emit downloadingChanged();
     watchRedirects(reply);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         const QByteArray chunk = reply->readAll();
@@ -208,13 +249,13 @@ void Object::downloadUpdate()
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, &Object::onUpdateDownloadProgress);
-    connect(this, &Object::updateDownloadClosed, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::downloadProgress, this, &Updater::onUpdateDownloadProgress);
+    connect(this, &Updater::updateDownloadClosed, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply] { onUpdateDownloadFinished(reply); });
 }
 
-void Object::onUpdateDownloadFinished(QNetworkReply* reply)
+void Updater::onUpdateDownloadFinished(QNetworkReply* reply)
 {
     qCDebug(lcGlobal, "[update] download finished");
     emit updateDownloadFinished();
@@ -223,7 +264,7 @@ void Object::onUpdateDownloadFinished(QNetworkReply* reply)
     finishDownload(reply);
 }
 
-void Object::finishDownload(QNetworkReply* reply)
+void Updater::finishDownload(QNetworkReply* reply)
 {
     // Whatever is still buffered belongs to the package too.
     if (reply->bytesAvailable() > 0 && !m_downloadWriteFailed) {
@@ -274,11 +315,12 @@ void Object::finishDownload(QNetworkReply* reply)
     m_downloadFile.reset();
     m_downloadDir.reset();
     qCDebug(lcGlobal, "[update] update installed");
+    emit downloadingChanged();
     // The new version takes effect at the next start.
     emit updateFinished(true);
 }
 
-void Object::failUpdate(const QString& reason, bool installStep)
+void Updater::failUpdate(const QString& reason, bool installStep)
 {
     if (m_downloadFile) {
         m_downloadFile->cancelWriting();
@@ -287,19 +329,20 @@ void Object::failUpdate(const QString& reason, bool installStep)
     m_downloadDir.reset();
     qCWarning(lcGlobal).noquote() << QStringLiteral("[update] update failed: %1").arg(reason);
     qCWarning(lcGlobal, "[update] error installing the update");
+    emit downloadingChanged();
     if (installStep) {
         emit updateInstallFailed();
     }
     emit updateFinished(false);
 }
 
-void Object::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
+void Updater::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
 {
     // The total goes out one higher, so an unknown total (-1) arrives as 0.
     emit updateDownloadProgress(bytes, bytesTotal + 1);
 }
 
-void Object::onUpdateDownloadCanceled()
+void Updater::onUpdateDownloadCanceled()
 {
     qCDebug(lcGlobal, "[update] download canceled");
     emit updateCanceled();

@@ -24,7 +24,7 @@ Item {
     // -1 close, 0 download and install, 1 or 2 the product page.
     function select(code) {
         if (code >= 0)
-            Global.update(code);
+            Updater.update(code);
         if (code !== 0)
             visible = false;
     }
@@ -36,10 +36,10 @@ Item {
         return qsTr("Downloading %1%").arg(Math.floor(bytes / bytesTotal * 100));
     }
 
-    Component.onCompleted: Global.checkForUpdates()
+    Component.onCompleted: Updater.checkForUpdates()
 
     Connections {
-        target: Global
+        target: Updater
         function onUpdateAvailable(current, latest) {
             infoLine.text = qsTr("Current version %1, latest %2").arg(current).arg(latest);
             root.show();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "global/object.h"
+#include "global/updater.h"
 #include "global/platform.h"
 
 #include <QQmlComponent>
@@ -99,7 +100,9 @@ void TestObject::startValues()
 
     global::Object object;
     QCOMPARE(object.updatesEnabled(), updatesEnabled);
-    QCOMPARE(object.lastUpdate(), lastUpdate);
+    // The updater reads the day of the last check from the same store.
+    QCOMPARE(global::Updater(object.settings(), object.version(), object.endpoints()).lastUpdate(),
+             lastUpdate);
     QVERIFY(object.settings());
 }
 

@@ -2,6 +2,7 @@
 // The update dialog in a window of its own on an X server, over the real Global object and a
 // real HTTP server on the loopback; clicks go through the window as a user's would.
 #include "global/object.h"
+#include "global/updater.h"
 #include "tests/global/updateserver.h"
 #include "ui/ui.h"
 
@@ -44,6 +45,7 @@ private:
 
     std::unique_ptr<UpdateServer> m_server;
     QTemporaryDir m_files{QDir::currentPath() + QStringLiteral("/update-dialog-XXXXXX")};
+    std::unique_ptr<global::Updater> m_updater;
     std::unique_ptr<QQuickView> m_view;
 };
 
@@ -73,9 +75,9 @@ void TestUpdateDialog::click(const char* name)
 
 void TestUpdateDialog::useDownload(const QString& pathAndQuery)
 {
-    global::Endpoints e = Global()->endpoints();
+    global::Endpoints e = m_updater->endpoints();
     e.updateDownload = m_server->url(pathAndQuery);
-    QVERIFY(Global()->setEndpoints(e));
+    QVERIFY(m_updater->setEndpoints(e));
 }
 
 void TestUpdateDialog::initTestCase()
@@ -94,13 +96,16 @@ void TestUpdateDialog::initTestCase()
     tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), QStringLiteral(QUILLARET_PACKAGE),
                                       QStringLiteral("-C"), m_files.path()});
     QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
-    Global()->setInstallDir(m_files.filePath(QStringLiteral("bin")));
-    global::Endpoints e = Global()->endpoints();
+    m_updater = std::make_unique<global::Updater>(Global()->settings(), Global()->version(),
+                                                  global::defaultEndpoints());
+    m_updater->setInstallDir(m_files.filePath(QStringLiteral("bin")));
+    global::Endpoints e = m_updater->endpoints();
     e.updateCheck = m_server->url(QStringLiteral("/check?body=30101"));
-    QVERIFY(Global()->setEndpoints(e));
+    QVERIFY(m_updater->setEndpoints(e));
 
     UI::registerTypes();
     global::Object::registerTypes();
+    global::Updater::registerInstance(m_updater.get());
     // The dialog as the main window holds it, over something that counts the clicks it gets.
     const QString host = m_files.filePath(QStringLiteral("Host.qml"));
     QFile file(host);
@@ -134,6 +139,7 @@ void TestUpdateDialog::initTestCase()
 void TestUpdateDialog::cleanupTestCase()
 {
     m_view.reset();
+    m_updater.reset();
     delete Global();
 }
 
@@ -143,7 +149,7 @@ void TestUpdateDialog::showsOnAvailableUpdate()
     QTRY_VERIFY_WITH_TIMEOUT(dialogVisible(), 10000);
     QCOMPARE(info(), QStringLiteral("Current version 3.1.0, latest 3.1.1"));
     // Another report while it shows replaces the line.
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.2.0"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.2.0"));
     QCOMPARE(info(), QStringLiteral("Current version 3.1.0, latest 3.2.0"));
     QVERIFY(dialogVisible());
 }
@@ -165,7 +171,7 @@ void TestUpdateDialog::clicksOutsideReachNothing()
 void TestUpdateDialog::updateNowDownloadsAndInstalls()
 {
     useDownload(QStringLiteral("/file/%1?mode=slow&seconds=0.1").arg(packageName));
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
     click("updateNow");
     QVERIFY(!item("updateNow")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(info().startsWith(QStringLiteral("Downloading ")), 10000);
@@ -201,10 +207,10 @@ void TestUpdateDialog::failureEnablesUpdateNow()
 {
     QFETCH(QString, request);
     QFETCH(QString, line);
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
     QVERIFY(dialogVisible());
     useDownload(request);
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
     click("updateNow");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QCOMPARE(info(), line);
@@ -228,13 +234,13 @@ void TestUpdateDialog::progressLine()
     QFETCH(qlonglong, bytes);
     QFETCH(qlonglong, total);
     QFETCH(QString, line);
-    emit Global()->updateDownloadProgress(bytes, total);
+    emit m_updater->updateDownloadProgress(bytes, total);
     QCOMPARE(info(), line);
 }
 
 void TestUpdateDialog::closeHides()
 {
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
     QVERIFY(dialogVisible());
     click("updateClose");
     QVERIFY(!dialogVisible());

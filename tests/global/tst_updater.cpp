@@ -2,6 +2,7 @@
 // The update check, download and install against a real HTTP server on the loopback, with
 // the real package archive installed into a temporary prefix.
 #include "global/object.h"
+#include "global/updater.h"
 #include "global/platform_install.h"
 #include "tests/common/logcapture.h"
 #include "tests/global/updateserver.h"
@@ -32,9 +33,11 @@ QByteArray settingsBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QPointer<global::Updater> s_updater;
+
 bool replyAlive()
 {
-    return !Global()->findChildren<QNetworkReply*>().isEmpty();
+    return s_updater && !s_updater->findChildren<QNetworkReply*>().isEmpty();
 }
 
 // Runs a program of the installation; its output, or a null array when it failed.
@@ -88,7 +91,11 @@ private:
     // A prefix with the package unpacked and a marker only the old installation has.
     QString makeInstallation(QTemporaryDir& dir);
 
+    // As the program builds it, over the process's settings store.
+    void makeUpdater();
+
     std::unique_ptr<UpdateServer> m_server; // made once TMPDIR exists
+    std::unique_ptr<global::Updater> m_updater;
     QByteArray m_packageSha256;
 };
 
@@ -112,7 +119,8 @@ void TestUpdater::init()
 {
     QFile::remove(settingsPath());
     m_server->clearRequests();
-    Global()->setDownloadStallTimeout(1500);
+    makeUpdater();
+    
 }
 
 void TestUpdater::cleanup()
@@ -120,21 +128,32 @@ void TestUpdater::cleanup()
     // Every reply is freed once its end is handled.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!replyAlive());
+    m_updater.reset();
+    s_updater = nullptr;
     delete Global();
+}
+
+void TestUpdater::makeUpdater()
+{
+    m_updater = std::make_unique<global::Updater>(Global()->settings(), Global()->version(),
+                                                  global::defaultEndpoints());
+    m_updater->setEnabled(Global()->updatesEnabled());
+    m_updater->setDownloadStallTimeout(1500);
+    s_updater = m_updater.get();
 }
 
 void TestUpdater::useCheck(const QString& pathAndQuery)
 {
-    global::Endpoints e = Global()->endpoints();
+    global::Endpoints e = m_updater->endpoints();
     e.updateCheck = m_server->url(pathAndQuery);
-    QVERIFY(Global()->setEndpoints(e));
+    QVERIFY(m_updater->setEndpoints(e));
 }
 
 void TestUpdater::useDownload(const QUrl& url)
 {
-    global::Endpoints e = Global()->endpoints();
+    global::Endpoints e = m_updater->endpoints();
     e.updateDownload = url;
-    QVERIFY(Global()->setEndpoints(e));
+    QVERIFY(m_updater->setEndpoints(e));
 }
 
 QString TestUpdater::makeInstallation(QTemporaryDir& dir)
@@ -150,7 +169,7 @@ QString TestUpdater::makeInstallation(QTemporaryDir& dir)
     if (!old.open(QIODevice::WriteOnly)) {
         return {};
     }
-    Global()->setInstallDir(dir.filePath(QStringLiteral("bin")));
+    m_updater->setInstallDir(dir.filePath(QStringLiteral("bin")));
     return dir.path();
 }
 
@@ -172,11 +191,11 @@ void TestUpdater::acceptedAddresses()
 {
     QFETCH(QString, address);
     QFETCH(bool, accepted);
-    const global::Endpoints before = Global()->endpoints();
+    const global::Endpoints before = m_updater->endpoints();
     global::Endpoints e = before;
     e.updateDownload = QUrl(address);
-    QCOMPARE(Global()->setEndpoints(e), accepted);
-    QCOMPARE(Global()->endpoints().updateDownload,
+    QCOMPARE(m_updater->setEndpoints(e), accepted);
+    QCOMPARE(m_updater->endpoints().updateDownload,
              accepted ? QUrl(address) : before.updateDownload);
 }
 
@@ -213,8 +232,8 @@ void TestUpdater::check()
     QFETCH(bool, marked);
 
     useCheck(request);
-    QSignalSpy available(Global(), &global::Object::updateAvailable);
-    Global()->checkForUpdates();
+    QSignalSpy available(m_updater.get(), &global::Updater::updateAvailable);
+    m_updater->checkForUpdates();
     QVERIFY(replyAlive());
     QTRY_VERIFY_WITH_TIMEOUT(!replyAlive(), 10000);
 
@@ -225,7 +244,7 @@ void TestUpdater::check()
         QCOMPARE(available.at(0).at(0).toString(), QStringLiteral("3.1.0"));
         QCOMPARE(available.at(0).at(1).toString(), latest);
     }
-    QCOMPARE(Global()->lastUpdate(), marked ? QDate::currentDate() : QDate(1970, 1, 1));
+    QCOMPARE(m_updater->lastUpdate(), marked ? QDate::currentDate() : QDate(1970, 1, 1));
     QCOMPARE(QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"))
                  .value(QStringLiteral("global/lastUpdate"))
                  .toDate(),
@@ -235,7 +254,7 @@ void TestUpdater::check()
     // twice when the connection closes before an answer.)
     const int asked = m_server->requests().size();
     QVERIFY(asked >= 1);
-    Global()->checkForUpdates();
+    m_updater->checkForUpdates();
     QCOMPARE(replyAlive(), !marked);
     QTRY_VERIFY_WITH_TIMEOUT(!replyAlive(), 10000);
     QCOMPARE(m_server->requests().size() > asked, !marked);
@@ -250,12 +269,15 @@ void TestUpdater::checkWhileDisabled()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(stored);
     }
+    m_updater.reset();
     delete Global();
+    makeUpdater();
     LogCapture log;
     useCheck(QStringLiteral("/check?body=30101"));
-    Global()->checkForUpdates();
+    m_updater->checkForUpdates();
     QVERIFY(!replyAlive());
     QCOMPARE(log.all(), QStringList{QStringLiteral("updates disabled")});
+    m_updater.reset();
     delete Global();
     QCOMPARE(settingsBytes(), stored);
 }
@@ -272,8 +294,8 @@ void TestUpdater::progressTotal()
 {
     QFETCH(qlonglong, total);
     QFETCH(qlonglong, reported);
-    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
-    QVERIFY(QMetaObject::invokeMethod(Global(), "onUpdateDownloadProgress", Q_ARG(qlonglong, 500),
+    QSignalSpy progress(m_updater.get(), &global::Updater::updateDownloadProgress);
+    QVERIFY(QMetaObject::invokeMethod(m_updater.get(), "onUpdateDownloadProgress", Q_ARG(qlonglong, 500),
                                       Q_ARG(qlonglong, total)));
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(0).toLongLong(), 500LL);
@@ -321,16 +343,16 @@ void TestUpdater::download()
             digest[0] = digest[0] == '0' ? '1' : '0';
         }
         useCheck(QStringLiteral("/check?body=30101,") + QString::fromLatin1(digest));
-        QSignalSpy available(Global(), &global::Object::updateAvailable);
-        Global()->checkForUpdates();
+        QSignalSpy available(m_updater.get(), &global::Updater::updateAvailable);
+        m_updater->checkForUpdates();
         QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 10000);
     }
     useDownload(
         m_server->url(request.replace(QStringLiteral("PORT"), QString::number(m_server->port()))));
 
-    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
-    QSignalSpy installFailed(Global(), &global::Object::updateInstallFailed);
+    QSignalSpy progress(m_updater.get(), &global::Updater::updateDownloadProgress);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
+    QSignalSpy installFailed(m_updater.get(), &global::Updater::updateInstallFailed);
     LogCapture log;
     // Root writes anywhere: the unwritable case runs as another user.
     const bool asNobody = unwritable && ::geteuid() == 0;
@@ -340,7 +362,7 @@ void TestUpdater::download()
     if (asNobody) {
         QCOMPARE(::seteuid(65534), 0);
     }
-    Global()->update(0);
+    m_updater->update(0);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     if (asNobody) {
         QCOMPARE(::seteuid(0), 0);
@@ -376,15 +398,15 @@ void TestUpdater::checkAndSecondUpdateDuringDownload()
     useCheck(QStringLiteral("/check?body=30101"));
     useDownload(m_server->url(QStringLiteral("/file/%1?mode=slow&seconds=0.05").arg(packageName)));
 
-    QSignalSpy available(Global(), &global::Object::updateAvailable);
-    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
-    Global()->update(0);
+    QSignalSpy available(m_updater.get(), &global::Updater::updateAvailable);
+    QSignalSpy progress(m_updater.get(), &global::Updater::updateDownloadProgress);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
+    m_updater->update(0);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
-    QVERIFY(Global()->isDownloading());
+    QVERIFY(m_updater->isDownloading());
     // Neither a second "Update Now" nor the day's check may disturb the running download.
-    Global()->update(0);
-    Global()->checkForUpdates();
+    m_updater->update(0);
+    m_updater->checkForUpdates();
     QTRY_COMPARE_WITH_TIMEOUT(available.count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
@@ -401,17 +423,17 @@ void TestUpdater::cancel()
     // Qt reports progress at most every 100 ms, so the data must keep coming for a while.
     useDownload(m_server->url(QStringLiteral("/file/%1?mode=slow&seconds=0.2").arg(packageName)));
 
-    QSignalSpy progress(Global(), &global::Object::updateDownloadProgress);
-    QSignalSpy canceled(Global(), &global::Object::updateCanceled);
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
-    Global()->update(0);
+    QSignalSpy progress(m_updater.get(), &global::Updater::updateDownloadProgress);
+    QSignalSpy canceled(m_updater.get(), &global::Updater::updateCanceled);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
+    m_updater->update(0);
     QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
-    Global()->cancelUpdate();
+    m_updater->cancelUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     QCOMPARE(canceled.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(QFile::exists(dir.filePath(marker)));
-    QVERIFY(!Global()->isDownloading());
+    QVERIFY(!m_updater->isDownloading());
 }
 
 // A rename that fails halfway (here: the second new item is missing) puts back everything
