@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app/modules.h"
 #include "global/logging.h"
+#include "global/platform.h"
 #include "global/runguard.h"
 #include "ui/ui.h"
 
@@ -12,6 +13,8 @@
 
 int main(int argc, char* argv[])
 {
+    // An update interrupted in its last steps is completed before anything else runs.
+    global::platform::finishInterruptedUpdate(argv);
     auto guard = std::make_unique<global::RunGuard>(QStringLiteral("Tamvir_Quillaret"));
     if (!guard->tryToRun()) {
         return 0;

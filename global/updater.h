@@ -8,17 +8,18 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
-class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 class QSettings;
 class QTemporaryDir;
+class QThread;
 
 namespace global {
 
+class PackageDownload;
 
 // The daily update check, the package download and its install. Built once by the program
 // with the settings store it records the day's check in, the running version and the
@@ -48,8 +49,14 @@ public:
     // running program's. Tests point it at an installation of their own.
     QString installDir() const { return m_installDir; }
     void setInstallDir(const QString& executableDir) { m_installDir = executableDir; }
-    // A download that receives nothing for this long is given up (default one minute).
+    // A download that receives nothing for this long is given up (default one minute); one
+    // that takes longer than the deadline as a whole too (ten minutes).
     void setDownloadStallTimeout(int milliseconds) { m_stallTimeout = milliseconds; }
+    void setDownloadDeadline(int milliseconds) { m_deadline = milliseconds; }
+    // The largest package accepted (256 MiB).
+    void setDownloadLimit(qint64 bytes) { m_downloadLimit = bytes; }
+    // The key an offer's signature must match; the one built in by default. For tests.
+    void setPublicKey(const QByteArray& key) { m_publicKey = key; }
     bool isDownloading() const;
 
     Q_INVOKABLE void checkForUpdates();
@@ -71,15 +78,15 @@ signals:
 
 private slots:
     void onUpdateRequestFinished(QNetworkReply* reply);
-    void onUpdateDownloadFinished(QNetworkReply* reply);
     void onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal);
     void onUpdateDownloadCanceled();
 
 private:
     void downloadUpdate();
-    void finishDownload(QNetworkReply* reply);
+    void onPackageDownloaded(const QString& failure, const QByteArray& sha256, bool canceled);
+    void onInstalled(bool installed, const QString& error);
     void failUpdate(const QString& reason, bool installStep);
-    void watchRedirects(QNetworkReply* reply);
+    void endDownload();
 
     QPointer<QSettings> m_settings;
     const QString m_version;
@@ -90,18 +97,26 @@ private:
     QString m_installDir;
     int m_stallTimeout = 60 * 1000;
 
-    // The check and the download each have their own reply; neither sees the other's end.
+    int m_deadline = 10 * 60 * 1000;
+    qint64 m_downloadLimit = 256LL * 1024 * 1024;
+    QByteArray m_publicKey;
+
     QPointer<QNetworkReply> m_checkReply;
-    QPointer<QNetworkReply> m_downloadReply;
-    // The download goes into a folder only this user can enter, never a guessable /tmp name.
+    QByteArray m_checkBody;
+    // What the last answered check offered: its version, the signed SHA-256 of the package,
+    // or why it cannot be trusted.
+    int m_offeredVersion = 0;
+    QByteArray m_offeredSha256;
+    QString m_offerProblem;
+
+    // The download runs on a thread of its own, so hashing and writing never hold up the
+    // window; the install runs on the pool.
+    QThread* m_thread = nullptr;
+    QPointer<PackageDownload> m_download;
     std::unique_ptr<QTemporaryDir> m_downloadDir;
-    std::unique_ptr<QSaveFile> m_downloadFile;
-    std::unique_ptr<QCryptographicHash> m_downloadHash;
-    qint64 m_downloadBytes = 0;
-    bool m_downloadWriteFailed = false;
+    QString m_packageFile;
     bool m_installing = false;
-    // SHA-256 of the package as the version reply announced it; empty when it did not.
-    QByteArray m_expectedSha256;
+    std::atomic<bool> m_stop{false};
 };
 
 } // namespace global
