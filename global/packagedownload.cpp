@@ -167,7 +167,10 @@ void PackageDownload::onFinished()
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString failure = m_failure;
     if (failure.isEmpty() && !m_canceled) {
-        if (m_reply->error() != QNetworkReply::NoError) {
+        if (m_reply->error() == QNetworkReply::OperationCanceledError) {
+            // Qt's own stall timer ends a reply this way; we did not cancel it.
+            failure = QStringLiteral("nothing received for %1 ms").arg(m_options.stallTimeout);
+        } else if (m_reply->error() != QNetworkReply::NoError) {
             failure = m_reply->errorString();
         } else if (status != 200) {
             failure = QStringLiteral("HTTP status %1").arg(status);

@@ -35,6 +35,7 @@ private slots:
     void progressLine_data();
     void progressLine();
     void closeHides();
+    void closeDuringDownloadAsksThenStops();
 
 private:
     QQuickItem* item(const char* name) const;
@@ -99,8 +100,20 @@ void TestUpdateDialog::initTestCase()
     m_updater = std::make_unique<global::Updater>(Global()->settings(), Global()->version(),
                                                   global::defaultEndpoints());
     m_updater->setInstallDir(m_files.filePath(QStringLiteral("bin")));
+    // A throwaway key signs the offer, as the maker's would.
+    const QString key = m_files.filePath(QStringLiteral("update.key"));
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLARET_SIGN_TOOL), {QStringLiteral("--new-key"), key});
+    QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
+    m_updater->setPublicKey(QByteArray::fromBase64(tool.readAllStandardOutput().trimmed()));
+    tool.start(QStringLiteral(QUILLARET_SIGN_TOOL),
+               {QStringLiteral("--key"), key, QStringLiteral("--version"), QStringLiteral("30101"),
+                QStringLiteral(QUILLARET_PACKAGE)});
+    QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
+    const QString line = QString::fromLatin1(tool.readAllStandardOutput().trimmed());
     global::Endpoints e = m_updater->endpoints();
-    e.updateCheck = m_server->url(QStringLiteral("/check?body=30101"));
+    e.updateCheck = m_server->url(QStringLiteral("/check?body=") +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(line)));
     QVERIFY(m_updater->setEndpoints(e));
 
     UI::registerTypes();
@@ -199,7 +212,7 @@ void TestUpdateDialog::failureEnablesUpdateNow_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("download") << "/file/missing.tar.gz"
                               << "download failed";
-    QTest::newRow("install") << "/file/garbage.tar.gz"
+    QTest::newRow("install") << "/file/quillaret-linux-x86_64.tar.gz?into=nowhere"
                              << "could not install the update, please use \"Manual Download\"";
 }
 
@@ -210,9 +223,15 @@ void TestUpdateDialog::failureEnablesUpdateNow()
     emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
     QVERIFY(dialogVisible());
     useDownload(request);
+    // An installation that is not there cannot take the package.
+    const QString installDir = m_updater->installDir();
+    if (request.contains(QLatin1String("into=nowhere"))) {
+        m_updater->setInstallDir(m_files.filePath(QStringLiteral("nowhere/bin")));
+    }
     QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
     click("updateNow");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    m_updater->setInstallDir(installDir);
     QCOMPARE(info(), line);
     QVERIFY(dialogVisible());
     QVERIFY(item("updateNow")->isEnabled());
@@ -248,6 +267,35 @@ void TestUpdateDialog::closeHides()
     const int before = m_view->rootObject()->property("clicksBelow").toInt();
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(m_view->rootObject()->property("clicksBelow").toInt(), before + 1);
+}
+
+void TestUpdateDialog::closeDuringDownloadAsksThenStops()
+{
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    useDownload(QStringLiteral("/file/%1?mode=slow&seconds=0.3").arg(packageName));
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
+    click("updateNow");
+    QTRY_VERIFY_WITH_TIMEOUT(info().startsWith(QStringLiteral("Downloading ")), 10000);
+
+    // Close asks; "Continue" keeps the download going.
+    click("updateClose");
+    QVERIFY(dialogVisible());
+    QVERIFY(item("updateStopQuestion")->isVisible());
+    const QString shot = QDir::current().filePath(QStringLiteral("update-dialog-stop.png"));
+    QVERIFY(m_view->grabWindow().save(shot));
+    qInfo().noquote() << "screenshot:" << shot;
+    click("updateContinue");
+    QVERIFY(!item("updateStopQuestion")->isVisible());
+    QVERIFY(m_updater->isDownloading());
+
+    // Asked again, "Stop Download" ends it and the dialog goes.
+    click("updateClose");
+    click("updateStop");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!dialogVisible());
+    QVERIFY(!m_updater->isDownloading());
+    QVERIFY(item("updateNow")->isEnabled());
 }
 
 QTEST_MAIN(TestUpdateDialog)
