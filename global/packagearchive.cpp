@@ -95,11 +95,15 @@ QString walk(archive* reader, const QString& archivePath, const Limits& limits, 
         }
         const char* name = archive_entry_pathname(entry);
         const QString shown = name ? QFile::decodeName(name) : QStringLiteral("(no name)");
+        const mode_t type = archive_entry_filetype(entry);
+        // The archive's own top folder ("./") names the prefix itself.
+        if (type == AE_IFDIR && (shown == QLatin1String(".") || shown == QLatin1String("./"))) {
+            continue;
+        }
         const QString path = memberPath(entry);
         if (path.isEmpty()) {
             return QStringLiteral("member '%1' lies outside the installation").arg(shown);
         }
-        const mode_t type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
             (type != AE_IFREG && type != AE_IFDIR)) {
             return QStringLiteral("member '%1' is neither a file nor a folder").arg(shown);
