@@ -176,7 +176,7 @@ void PackageDownload::onFinished()
             failure = QStringLiteral("HTTP status %1").arg(status);
         } else if (m_announced >= 0 && m_announced != m_bytes) {
             failure = QStringLiteral("%1 of %2 bytes").arg(m_bytes).arg(m_announced);
-        } else if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+        } else if (::close(m_fd) != 0) {
             failure = QStringLiteral("cannot write the download: %1").arg(errnoText(errno));
             m_fd = -1;
         } else {
