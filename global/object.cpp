@@ -2,13 +2,18 @@
 #include "global/object.h"
 
 #include "global/buildconfig.h"
+#include "global/fileutil.h"
 #include "global/logging.h"
 #include "global/platform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <new>
 
@@ -31,6 +36,49 @@ struct ExitRelease
 } s_exitRelease;
 
 const QString settingsGroup = QStringLiteral("global");
+
+// Moves what stands in the way aside, so it is neither waited on nor written into.
+void moveAside(const QString& path, const char* why)
+{
+    const QString aside = path + QStringLiteral(".stale-%1").arg(QCoreApplication::applicationPid());
+    qCWarning(lcGlobal).noquote()
+        << QStringLiteral("%1 %2: moved to %3").arg(path, QLatin1String(why), aside);
+    if (!QFile::rename(path, aside)) {
+        removeTree(path);
+    }
+}
+
+// The settings store. QSettings reads its file and takes its lock as it is made, and would
+// wait forever on a FIFO there or on a lock that is a folder; such a file is left alone (the
+// store lives in memory then) and such a lock taken over.
+QSettings* openStore(QObject* parent)
+{
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Tamvir/Quillaret.conf");
+    const QString lock = path + QStringLiteral(".lock");
+    const QFileInfo lockInfo(lock);
+    if (lockInfo.exists() || lockInfo.isSymLink()) {
+        if (!lockInfo.isFile()) {
+            moveAside(lock, "is no lock file");
+        } else {
+            QLockFile probe(lock);
+            if (!probe.tryLock(3000)) {
+                moveAside(lock, "was held for too long");
+            }
+        }
+    }
+    const QFileInfo info(path);
+    // A folder there is only unwritable (the store reports it); a FIFO or device would block.
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        qCWarning(lcGlobal).noquote()
+            << QStringLiteral("%1 is not a regular file: settings are not kept").arg(path);
+        static QTemporaryDir scratch;
+        return new QSettings(scratch.filePath(QStringLiteral("Quillaret.conf")),
+                             QSettings::IniFormat, parent);
+    }
+    return new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), parent);
+}
 const QString checkForUpdatesKey = QStringLiteral("checkForUpdates");
 
 } // namespace
@@ -42,7 +90,7 @@ Object::Object(QObject* parent) : QObject(parent)
     }
     s_instance = this;
 
-    m_settings = new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), this);
+    m_settings = openStore(this);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
