@@ -3,6 +3,7 @@
 #include "global/logging.h"
 #include "global/platform.h"
 #include "global/runguard.h"
+#include "global/terminate.h"
 #include "ui/ui.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
     auto app = std::make_unique<QApplication>(argc, argv);
     qCDebug(lcGlobal).noquote()
         << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
+
+    global::quitOnTerminateSignals();
 
     // Queued work nobody will see must not keep the process (and its lock) alive.
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
