@@ -36,6 +36,7 @@ private slots:
     void progressLine();
     void closeHides();
     void closeDuringDownloadAsksThenStops();
+    void screenshotsAtEveryScale();
 
 private:
     QQuickItem* item(const char* name) const;
@@ -296,6 +297,35 @@ void TestUpdateDialog::closeDuringDownloadAsksThenStops()
     QVERIFY(!dialogVisible());
     QVERIFY(!m_updater->isDownloading());
     QVERIFY(item("updateNow")->isEnabled());
+}
+
+// The offer and the stop question at 100, 125 and 150 %, to look at: nothing clipped. Every
+// size in the dialog is a multiple of UI.ppp, so scaling the item shows the same layout.
+void TestUpdateDialog::screenshotsAtEveryScale()
+{
+    QQuickItem* root = m_view->rootObject();
+    const QSize size = m_view->size();
+    m_view->resize(1200, 800);
+    root->setSize(QSizeF(1200, 800));
+    QQuickItem* dialog = item("dialog");
+    for (const double zoom : {1.0, 1.25, 1.5}) {
+        dialog->setScale(zoom);
+        for (const bool question : {false, true}) {
+            emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+            dialog->setProperty("confirmingStop", question);
+            QTest::qWait(50);
+            const QString shot = QDir::current().filePath(
+                QStringLiteral("update-dialog-%1-%2.png")
+                    .arg(question ? QStringLiteral("stop") : QStringLiteral("offer"))
+                    .arg(qRound(zoom * 100)));
+            QVERIFY(m_view->grabWindow().save(shot));
+            qInfo().noquote() << "screenshot:" << shot;
+        }
+    }
+    dialog->setScale(1.0);
+    dialog->setProperty("confirmingStop", false);
+    m_view->resize(size);
+    root->setSize(size);
 }
 
 QTEST_MAIN(TestUpdateDialog)
