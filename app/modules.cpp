@@ -3,11 +3,16 @@
 
 #include "app/astro.h"
 #include "astro/primitives.h"
+#include "astro/session.h"
 #include "geo/object.h"
 #include "global/object.h"
 #include "global/updater.h"
 #include "text/loader.h"
 #include "ui/ui.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlEngine>
 
 namespace app {
 
@@ -16,9 +21,14 @@ namespace {
 // The updater lives as long as the settings store it records its checks in.
 void registerUpdater()
 {
+    static QPointer<global::Updater> updater;
+    if (updater) {
+        global::Updater::registerInstance(updater);
+        return;
+    }
     global::Object* object = Global();
-    auto* updater = new global::Updater(object->settings(), object->version(),
-                                        global::defaultEndpoints(), object);
+    updater = new global::Updater(object->settings(), object->version(),
+                                  global::defaultEndpoints(), object);
     updater->setEnabled(object->updatesEnabled());
     QObject::connect(object, &global::Object::updatesEnabledChanged, updater,
                      &global::Updater::setEnabled);
@@ -33,6 +43,12 @@ void registerModules()
 {
     astro::init();
     Astro::registerTypes();
+    // The window's state, built once; it goes with the application object, after the window.
+    static QPointer<astro::Session> session;
+    if (!session) {
+        session = new astro::Session(QCoreApplication::instance());
+    }
+    qmlRegisterSingletonInstance("Astro", 1, 0, "Session", session.data());
     UI::registerTypes();
     text::Loader::registerTypes();
     geo::Object::registerTypes();
