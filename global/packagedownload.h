@@ -28,7 +28,7 @@ public:
         qint64 maxBytes = 256LL * 1024 * 1024;       // refused past this
         int stallTimeout = 60 * 1000;                // nothing received for this long
         int deadline = 10 * 60 * 1000;               // the whole download
-        qint64 readBuffer = 1024 * 1024;             // what Qt may hold unread
+        qint64 readBuffer = 256 * 1024;              // what Qt may hold unread
     };
 
     explicit PackageDownload(const Options& options);
