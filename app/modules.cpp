@@ -6,6 +6,7 @@
 #include "astro/session.h"
 #include "geo/object.h"
 #include "global/object.h"
+#include "global/updater.h"
 #include "text/loader.h"
 #include "ui/ui.h"
 
@@ -14,6 +15,29 @@
 #include <QQmlEngine>
 
 namespace app {
+
+namespace {
+
+// The updater lives as long as the settings store it records its checks in.
+void registerUpdater()
+{
+    static QPointer<global::Updater> updater;
+    if (updater) {
+        global::Updater::registerInstance(updater);
+        return;
+    }
+    global::Object* object = Global();
+    updater = new global::Updater(object->settings(), object->version(),
+                                  global::defaultEndpoints(), object);
+    updater->setEnabled(object->updatesEnabled());
+    QObject::connect(object, &global::Object::updatesEnabledChanged, updater,
+                     &global::Updater::setEnabled);
+    QObject::connect(object, &global::Object::updateCheckRequested, updater,
+                     &global::Updater::checkForUpdates);
+    global::Updater::registerInstance(updater);
+}
+
+} // namespace
 
 void registerModules()
 {
@@ -29,6 +53,7 @@ void registerModules()
     text::Loader::registerTypes();
     geo::Object::registerTypes();
     global::Object::registerTypes();
+    registerUpdater();
 }
 
 } // namespace app

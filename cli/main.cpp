@@ -3,6 +3,7 @@
 #include "astro/metatypes.h"
 #include "astro/primitives.h"
 #include "cli/common.h"
+#include "global/platform.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -31,6 +32,8 @@ const char* const Usage =
 
 int main(int argc, char* argv[])
 {
+    // An update the window was installing when it died is completed before anything is read.
+    global::platform::finishInterruptedUpdate(argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillaret-cli"));
     // The program's debug lines (the database's "parsed ..." and the like) are not a command's

@@ -123,8 +123,10 @@ frame_x="$(xwininfo -id "$id" -frame | awk '/Absolute upper-left X/ {print $4}')
 frame_y="$(xwininfo -id "$id" -frame | awk '/Absolute upper-left Y/ {print $4}')"
 [ "$frame_x" -ge 0 ] && [ "$frame_y" -ge 0 ] || fail "frame at $frame_x,$frame_y is off the screen"
 
-# --- a second start while the first runs: status 0 at once, no second window
-timeout 30 "$binary" >"$out/second.log" 2>&1
+# --- a second start while the first runs: status 0 at once, no second window, even with
+# runtime and temporary folders of its own (the lock lies beside the settings file)
+mkdir -p "$work/tmp2" && mkdir -m 700 "$work/runtime2"
+TMPDIR="$work/tmp2" XDG_RUNTIME_DIR="$work/runtime2" timeout 30 "$binary" >"$out/second.log" 2>&1
 second=$?
 [ "$second" = 0 ] || fail "second start ended with $second"
 [ "$(windows | wc -l)" = 1 ] || fail "a second window appeared"
@@ -141,7 +143,7 @@ grep -q '^geometry=@Rect(' "$settings" || fail "window/geometry not written"
 grep -q '^scaleIndex=0$' "$settings" || fail "window/scaleIndex not written as 0"
 grep -qE "^(quillaret\.global: )?app path is '" "$out/first.log" || fail "no 'app path is' line in the log"
 # Any warning from the interface names its file.
-if grep -E 'qrc:/|file:///' "$out/first.log"; then
+if grep -E 'qrc:/|file:///|cannot load the font' "$out/first.log"; then
     fail "the interface reported problems"
 fi
 
@@ -154,9 +156,12 @@ for _ in $(seq 50); do [ -z "$(windows)" ] && break; sleep 0.1; done
 
 start after-kill
 wait_window >/dev/null || fail "no window on the start after a killed instance"
-close_window || fail "wmctrl could not close the window"
-wait_exit "$pid" || fail "the program did not end after its window was closed"
-[ "$status" = 0 ] || fail "exit status $status after a killed instance"
+# SIGTERM (a logout, a service manager) ends it as cleanly as closing the window.
+rm -f "$settings"
+kill -TERM "$pid"
+wait_exit "$pid" || fail "the program did not end on SIGTERM"
+[ "$status" = 0 ] || fail "exit status $status on SIGTERM"
+grep -q '^geometry=@Rect(' "$settings" || fail "no settings written on SIGTERM"
 # Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
 if grep -E "^(quillaret\.[a-z]+: )?(app path is|font size)" "$out/after-kill.log"; then
     fail "debug lines on a plain start"
