@@ -6,6 +6,7 @@
 #include "astro/searchmodel.h"
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
+#include "astro/monthgrid.h"
 #include "astro/primitives.h"
 #include "export/exporter.h"
 
@@ -31,6 +32,7 @@ void Astro::registerTypes()
     qmlRegisterType<astro::Ephemeris>(uri, 1, 0, "Ephemeris");
     qmlRegisterType<astro::Calculation>(uri, 1, 0, "Calculation");
     qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
+    qmlRegisterType<astro::MonthGrid>(uri, 1, 0, "MonthGrid");
     qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
     qmlRegisterType<ical::Exporter>(uri, 1, 0, "CalendarExport");
     qmlRegisterSingletonType<Astro>(uri, 1, 0, "Astro",
