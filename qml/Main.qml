@@ -14,7 +14,6 @@ import "settings"
 import "update"
 import "js/colors.js" as Colors
 import "js/util.js" as Util
-import "calendar/calendar.js" as Cal
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -107,10 +106,9 @@ Rectangle {
         selectedDate: Util.dayAtNoon(new Date())
         activeMonth: Util.dayAtNoon(new Date())
         onSelectedDateChanged: {
-            // The panel moves to the chosen day and keeps its clock time.
-            // Read as a local day: a plain C++ date arrives as midnight UTC, the day before
-            // west of Greenwich, and the panel's answer would move the calendar again.
-            var d = Cal.modelDay(selectedDate);
+            // The panel moves to the chosen day and keeps its clock time (the day arrives at
+            // local noon, so it reads as the same day in every zone).
+            var d = selectedDate;
             var t = moonPanel.dateTime;
             if (!d || !t || Util.sameDay(d, t))
                 return;
