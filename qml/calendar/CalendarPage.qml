@@ -235,7 +235,8 @@ FocusScope {
     Connections {
         target: root.model
         ignoreUnknownSignals: true
-        function onSelectedDateChanged() { root.reportCalendar(); }
+        // Once the grid has taken the new day too.
+        function onSelectedDateChanged() { Qt.callLater(root.reportCalendar); }
     }
 
     Connections {
