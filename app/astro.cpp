@@ -7,6 +7,8 @@
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
 #include "astro/monthgrid.h"
+#include "astro/panelcontroller.h"
+#include "astro/session.h"
 #include "astro/primitives.h"
 #include "export/exporter.h"
 
@@ -34,6 +36,7 @@ void Astro::registerTypes()
     qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
     qmlRegisterType<astro::MonthGrid>(uri, 1, 0, "MonthGrid");
     qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
+    qmlRegisterType<astro::PanelController>(uri, 1, 0, "PanelController");
     qmlRegisterType<ical::Exporter>(uri, 1, 0, "CalendarExport");
     qmlRegisterSingletonType<Astro>(uri, 1, 0, "Astro",
                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Astro(); });

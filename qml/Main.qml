@@ -13,7 +13,10 @@ import "calendar"
 import "settings"
 import "update"
 import "js/colors.js" as Colors
+<<<<<<< HEAD
 import "js/util.js" as Util
+=======
+>>>>>>> main
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -25,8 +28,6 @@ Rectangle {
     readonly property Item focusedItem: Window.activeFocusItem
     // The open drop-down: an item or a window, anything with hide().
     property var modalWindow: null
-    // The calendar day last copied from the panel to the calendar (see the coupling below).
-    property var panelDay: null
 
     function setModalWindow(item, rect) {
         modalWindow = item;
@@ -88,6 +89,7 @@ Rectangle {
     FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
     FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
+<<<<<<< HEAD
     Calculation {
         id: calculation
         objectName: "calculation"
@@ -120,6 +122,13 @@ Rectangle {
     SearchModel {
         id: calendarSearchModel
         calculation: calculation
+=======
+    // The observer is the chosen place; the session computes again when it moves.
+    Binding {
+        target: Session.calculation
+        property: "observerVector"
+        value: Geo.location.vector
+>>>>>>> main
     }
 
     DropShadow {
@@ -141,17 +150,6 @@ Rectangle {
             focus: true
             width: 294 * UI.ppp
             height: parent.height
-            calculation: calculation
-            // Only a new calendar day moves the calendar: "Now" ticks every minute and must
-            // not pull a user who browses another month back to today.
-            onDateTimeChanged: {
-                if (Util.sameDay(dateTime, window.panelDay))
-                    return;
-                window.panelDay = dateTime;
-                var day = Util.dayAtNoon(dateTime);
-                calendarModel.selectedDate = day;
-                calendarModel.activeMonth = day;
-            }
         }
 
         Rectangle {
@@ -198,9 +196,9 @@ Rectangle {
                     visible: pages.currentIndex === 1
                     active: visible || status !== Loader.Null
                     sourceComponent: CalendarPage {
-                        model: calendarModel
-                        searchModel: calendarSearchModel
-                        onDateTimeSelected: moonPanel.dateTime = value
+                        model: Session.calendar
+                        searchModel: Session.search
+                        onDateTimeSelected: Session.panel.jumpTo(value)
                     }
                 }
                 Loader {

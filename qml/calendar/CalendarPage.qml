@@ -235,7 +235,7 @@ FocusScope {
     Connections {
         target: root.model
         ignoreUnknownSignals: true
-        // Once the grid has taken the new day too.
+        // Once the grid and the panel have taken the new day too.
         function onSelectedDateChanged() { Qt.callLater(root.reportCalendar); }
     }
 
