@@ -21,12 +21,6 @@ QDate firstOfMonth(const QDate& date)
     return QDate(date.year(), date.month(), 1);
 }
 
-// A zone moving across the date line skips a day whole: it has no instant of its own.
-bool dayExists(const QDate& day)
-{
-    return firstInstantFrom(day).date() == day;
-}
-
 // The record's own day: a cell is matched by the day its record was computed for, so a record
 // never lands on another day's row, whatever order the cells arrive in.
 QDate recordDay(const CalendarEntry& entry)
@@ -234,12 +228,10 @@ void MonthGrid::showMonth(const QDate& month)
     m_month = first;
     QVector<Row> rows;
     rows.reserve(Rows);
-    for (QDate d = CalendarModel::gridStart(first); rows.size() < Rows; d = d.addDays(1)) {
-        if (dayExists(d)) {
-            Row row;
-            row.day = d;
-            rows.append(row);
-        }
+    for (const QDate& day : CalendarModel::gridDays(first)) {
+        Row row;
+        row.day = day;
+        rows.append(row);
     }
     if (m_rows.isEmpty()) {
         beginResetModel();
