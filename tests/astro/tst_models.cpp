@@ -475,6 +475,8 @@ void ModelsTest::searchBusyEndsWhateverWasReported()
     QCOMPARE(busy.count(), 2);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(reportedAtEnd, int(log.results.size()));
+}
+
 // Ten results from 25 December 3000: seven days, then three slots past the ephemeris's range,
 // each a timeout without a record, so the form waiting for ten is released.
 void ModelsTest::searchAtTheEndOfTheRangeFillsEverySlot()
