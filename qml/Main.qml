@@ -13,10 +13,6 @@ import "calendar"
 import "settings"
 import "update"
 import "js/colors.js" as Colors
-<<<<<<< HEAD
-import "js/util.js" as Util
-=======
->>>>>>> main
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -89,46 +85,11 @@ Rectangle {
     FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
     FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
-<<<<<<< HEAD
-    Calculation {
-        id: calculation
-        objectName: "calculation"
-        body: "moon"
-        observerVector: Geo.location.vector
-        onObserverVectorChanged: {
-            calendarModel.refresh();
-            moonPanel.refresh();
-        }
-    }
-
-    CalendarModel {
-        id: calendarModel
-        objectName: "calendarModel"
-        calculation: calculation
-        selectedDate: Util.dayAtNoon(new Date())
-        activeMonth: Util.dayAtNoon(new Date())
-        onSelectedDateChanged: {
-            // The panel moves to the chosen day and keeps its clock time (the day arrives at
-            // local noon, so it reads as the same day in every zone).
-            var d = selectedDate;
-            var t = moonPanel.dateTime;
-            if (!d || !t || Util.sameDay(d, t))
-                return;
-            moonPanel.dateTime = new Date(d.getFullYear(), d.getMonth(), d.getDate(),
-                                          t.getHours(), t.getMinutes(), 0, 0);
-        }
-    }
-
-    SearchModel {
-        id: calendarSearchModel
-        calculation: calculation
-=======
     // The observer is the chosen place; the session computes again when it moves.
     Binding {
         target: Session.calculation
         property: "observerVector"
         value: Geo.location.vector
->>>>>>> main
     }
 
     DropShadow {
