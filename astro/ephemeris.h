@@ -50,8 +50,6 @@ class Ephemeris : public QObject
     Q_PROPERTY(double brightLimbAngle READ brightLimbAngle CONSTANT)
     Q_PROPERTY(double parallacticAngle READ parallacticAngle CONSTANT)
     Q_PROPERTY(double zenithBrightLimbAngle READ zenithBrightLimbAngle CONSTANT)
-    // The number of the request that produced it (Calculation::fullEphemeris).
-    Q_PROPERTY(qulonglong request READ request CONSTANT)
 public:
     explicit Ephemeris(QObject* parent = nullptr);
 
@@ -87,6 +85,8 @@ public:
     double brightLimbAngle() const { return m_brightLimbAngle; }
     double parallacticAngle() const { return m_parallacticAngle; }
     double zenithBrightLimbAngle() const;
+    // The number of the request that produced it (Calculation::fullEphemeris); bookkeeping,
+    // not a value of the Moon, so no property.
     qulonglong request() const { return m_request; }
 
     void setTime(const QDateTime& v) { m_time = toSecond(v); }

@@ -258,7 +258,10 @@ double julianDayFromLocalTime(const QDateTime& time)
     return result[1];
 }
 
-QDateTime localTimeFromJulianDay(double jd)
+namespace {
+
+// The UTC minute of jd and the seconds into it.
+QDateTime utcMinuteOf(double jd, double& seconds)
 {
     ensureThread();
     int32 year = 0;
@@ -266,9 +269,17 @@ QDateTime localTimeFromJulianDay(double jd)
     int32 day = 0;
     int32 hour = 0;
     int32 minute = 0;
-    double seconds = 0.0;
+    seconds = 0.0;
     swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
-    QDateTime utc(QDate(calendarYear(year), month, day), QTime(hour, minute), Qt::UTC);
+    return QDateTime(QDate(calendarYear(year), month, day), QTime(hour, minute), Qt::UTC);
+}
+
+} // namespace
+
+QDateTime localTimeFromJulianDay(double jd)
+{
+    double seconds = 0.0;
+    QDateTime utc = utcMinuteOf(jd, seconds);
     // The library's way back from UT1 leaves a few milliseconds of noise: a whole minute
     // comes back as 59.9998 s of the minute before, half of all round trips a minute early.
     if (seconds >= 60.0 - RoundTripTolerance) {
@@ -285,18 +296,9 @@ QDateTime localTimeFromJulianDay(double jd)
 
 QDateTime localTimeFromJulianDayToSecond(double jd)
 {
-    ensureThread();
-    int32 year = 0;
-    int32 month = 0;
-    int32 day = 0;
-    int32 hour = 0;
-    int32 minute = 0;
     double seconds = 0.0;
-    swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
-    const QDateTime utc = QDateTime(QDate(calendarYear(year), month, day), QTime(hour, minute),
-                                    Qt::UTC)
-                              .addSecs(qint64(std::lround(seconds)));
-    return toLocal(utc);
+    const QDateTime utc = utcMinuteOf(jd, seconds);
+    return toLocal(utc.addSecs(qint64(std::lround(seconds))));
 }
 
 LibraryErrorScope::LibraryErrorScope()
