@@ -140,7 +140,12 @@ void MonthGrid::setCalendar(CalendarModel* calendar)
                         m_completed = version;
                         updateComplete();
                     }),
-            connect(calendar, &QObject::destroyed, this, [this] { setCalendar(nullptr); }),
+            connect(calendar, &QObject::destroyed, this,
+                    [this] {
+                        m_connections.clear();
+                        m_calendar = nullptr;
+                        emit calendarChanged(nullptr);
+                    }),
         };
         m_version = calendar->entriesVersion();
         m_selected = calendar->selectedDate();
