@@ -34,7 +34,7 @@ field() {
 # Every value the panel reported equals the command line's for its instant.
 check_panel() {
     local what="$1" at
-    at="$(field dateTime)"
+    at="$(field instant)"
     "$cli" ephemeris --lon "$LON" --lat "$LAT" --at "$at" >"$WALK_OUT/cli.json" \
         || walk_fail "$what: quillaret-cli failed"
     walk_last_report panel >"$WALK_OUT/panel.json"
