@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 namespace {
@@ -32,18 +34,30 @@ const geo::Database& shipped()
 const geo::Location Berlin(13.41053, 52.52437, QStringLiteral("Berlin"), QStringLiteral("Berlin"),
                            QStringLiteral("Germany"));
 
+// Heap bytes in use, as the C library counts them.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd); // small blocks and mapped ones
+}
+
 void BM_ParseDatabase(benchmark::State& state)
 {
+    double heap = 0;
     for (auto _ : state) {
         auto database = std::make_unique<geo::Database>();
         database->load(GeoFolder);
         benchmark::DoNotOptimize(database->cities().size());
         // Freeing it happens once, at quit; it is not part of the start.
         state.PauseTiming();
+        const double loaded = heapInUse();
         database.reset();
+        heap = loaded - heapInUse();
         state.ResumeTiming();
     }
     state.counters["cities"] = double(shipped().cities().size());
+    // What the loaded database keeps on the heap.
+    state.counters["heap_MB"] = heap / 1e6;
 }
 BENCHMARK(BM_ParseDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -76,6 +90,25 @@ BENCHMARK_CAPTURE(BM_Search, no_match, QStringLiteral("qxzqj"))->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_Search, one_letter, QStringLiteral("a"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, rare_word, QStringLiteral("lond"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, empty, QString())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Search, sydney, QStringLiteral("sydney"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Search, sao_paulo, QStringLiteral("sao paulo"))
+    ->Unit(benchmark::kMicrosecond);
+
+// A word typed letter by letter, one search per keystroke, as the location form asks them:
+// each iteration is the next keystroke.
+void BM_SearchTyped(benchmark::State& state, const QString& word)
+{
+    const geo::Database& database = shipped();
+    int n = 0;
+    for (auto _ : state) {
+        n = n % int(word.size()) + 1;
+        benchmark::DoNotOptimize(database.search(word.left(n), Berlin));
+    }
+}
+BENCHMARK_CAPTURE(BM_SearchTyped, new_york, QStringLiteral("new york"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchTyped, zurich, QStringLiteral("zurich"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchTyped, ville, QStringLiteral("ville"))->Unit(benchmark::kMicrosecond);
 
 void BM_Nearest(benchmark::State& state, double longitude, double latitude)
 {
