@@ -47,7 +47,7 @@ void BM_ParseDatabase(benchmark::State& state)
     for (auto _ : state) {
         auto database = std::make_unique<geo::Database>();
         database->load(GeoFolder);
-        benchmark::DoNotOptimize(database->cities().size());
+        benchmark::DoNotOptimize(database->size());
         // Freeing it happens once, at quit; it is not part of the start.
         state.PauseTiming();
         const double loaded = heapInUse();
@@ -55,9 +55,10 @@ void BM_ParseDatabase(benchmark::State& state)
         heap = loaded - heapInUse();
         state.ResumeTiming();
     }
-    state.counters["cities"] = double(shipped().cities().size());
+    state.counters["cities"] = double(shipped().size());
     // What the loaded database keeps on the heap.
     state.counters["heap_MB"] = heap / 1e6;
+    state.counters["city_bytes_MB"] = double(shipped().cityBytes()) / 1e6;
 }
 BENCHMARK(BM_ParseDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 

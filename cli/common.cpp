@@ -225,7 +225,7 @@ geo::Object& locations()
 
 void requireDatabase()
 {
-    if (locations().database().cities().isEmpty()) {
+    if (locations().database().isEmpty()) {
         failure(QStringLiteral("the location database in '%1' is missing or empty")
                     .arg(Global()->resourcePath() + QStringLiteral("geo/")));
     }

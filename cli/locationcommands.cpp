@@ -28,12 +28,13 @@ int citiesCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the cities whose name contains LOOKUP (in any case) as a JSON array, as the\n"
-        "location form lists them: the stored location first, then the database in name\n"
-        "order, 30 records at most."));
+        "Prints the cities whose name contains LOOKUP (in any case, accents ignored) as a\n"
+        "JSON array, as the location form lists them: the stored location first, then the\n"
+        "cities of that very name, those whose name starts with it, those with a word that\n"
+        "starts with it, and the rest, each group the most populous first; 30 records at most."));
     parser.addPositionalArgument(
         QStringLiteral("LOOKUP"),
-        QStringLiteral("Part of a city's name; \"\" lists the first cities."));
+        QStringLiteral("Part of a city's name; \"\" lists the most populous cities."));
     parseOrFail(parser, arguments, 1);
 
     requireDatabase();

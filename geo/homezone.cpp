@@ -74,18 +74,6 @@ bool findIn(const QString& fileName, const QString& zone, ZonePlace* place)
     return false;
 }
 
-// Lower case without accents: "São Paulo" and the zone's "Sao_Paulo" meet as "sao paulo".
-QString folded(const QString& text)
-{
-    QString result;
-    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            result.append(c.toLower());
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
@@ -108,27 +96,30 @@ Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
     if (place.country.isEmpty() || country.isEmpty()) {
         return {};
     }
+    // Lower case without accents: "São Paulo" and the zone's "Sao_Paulo" meet as "sao paulo".
     QString zoneCity = QString::fromUtf8(zoneId).section(QLatin1Char('/'), -1);
-    zoneCity = folded(zoneCity.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const QByteArray folded = Database::fold(zoneCity.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const std::string_view zoneName(folded.constData(), size_t(folded.size()));
 
-    const Location* best = nullptr;
+    int best = -1;
     bool bestNamed = false;
     double bestDistance = std::numeric_limits<double>::max();
-    for (const Location& city : database.cities()) {
-        if (city.country() != country) {
+    for (int rank = 0; rank < database.size(); ++rank) {
+        if (database.countryOf(rank) != country) {
             continue;
         }
-        const bool named = folded(city.name()) == zoneCity;
-        const double distance = std::abs(city.latitude() - place.latitude) +
-                                std::abs(city.longitude() - place.longitude);
-        // A city named like the zone beats any other; among equals the nearer one wins.
+        const bool named = database.foldedNameOf(rank) == zoneName;
+        const double distance = std::abs(database.latitudeOf(rank) - place.latitude) +
+                                std::abs(database.longitudeOf(rank) - place.longitude);
+        // A city named like the zone beats any other; among equals the nearer one wins, and of
+        // those the more populous.
         if ((named && !bestNamed) || (named == bestNamed && distance < bestDistance)) {
-            best = &city;
+            best = rank;
             bestNamed = named;
             bestDistance = distance;
         }
     }
-    return best != nullptr ? *best : Location();
+    return best >= 0 ? database.city(best) : Location();
 }
 
 Location systemZoneLocation(const Database& database)
