@@ -31,6 +31,26 @@ if(QUILLARET_SANITIZE_THREAD)
     add_link_options(-fsanitize=thread)
 endif()
 
+# quillaret_test_zone(OUT zone)
+# The environment that puts a test process in ZONE with rules the tests carry
+# (tests/data/zoneinfo, from a fixed tzdata release), so expected values never follow the
+# host's zone data. Qt 5 reads a zone only below /usr/share/zoneinfo and ignores TZDIR, and the
+# C library takes a TZ relative to that folder too, so TZ names the kept file from there.
+set(QUILLARET_TEST_ZONEINFO "${PROJECT_SOURCE_DIR}/tests/data/zoneinfo")
+function(quillaret_test_zone out zone)
+    set(file "${QUILLARET_TEST_ZONEINFO}/${zone}")
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "No kept rules for the test zone ${zone}: add ${file}")
+    endif()
+    file(RELATIVE_PATH relative "/usr/share/zoneinfo" "${file}")
+    set(${out}
+        "TZ=:${relative}"
+        "QUILLARET_TEST_ZONE=${zone}"
+        "QUILLARET_TEST_ZONEINFO=${QUILLARET_TEST_ZONEINFO}"
+        "PYTHONTZPATH=${QUILLARET_TEST_ZONEINFO}"
+        PARENT_SCOPE)
+endfunction()
+
 # quillaret_add_test(NAME name SOURCES ... LIBS ... [GUI [SCREENS WxH ...]] [LABELS ...] [ENV ...])
 # Every test runs in a fixed time zone, with its own settings folder and no display.
 # GUI tests need real pixels and OpenGL instead: each runs on an X server of its own
@@ -44,10 +64,11 @@ function(quillaret_add_test)
     if(NOT T_TZ)
         set(T_TZ "Europe/Berlin")
     endif()
+    quillaret_test_zone(zone_env ${T_TZ})
     if(NOT T_GUI)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
         set(env
-            "TZ=${T_TZ}"
+            ${zone_env}
             "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${T_NAME}"
             "QT_QPA_PLATFORM=offscreen"
             "QT_QUICK_BACKEND=software"
@@ -70,7 +91,7 @@ function(quillaret_add_test)
         add_test(NAME ${test}
             COMMAND "${PROJECT_SOURCE_DIR}/cmake/xvfb-session" --screen ${screen}x24 -- $<TARGET_FILE:${T_NAME}>)
         set(env
-            "TZ=${T_TZ}"
+            ${zone_env}
             "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config/${test}"
             "QT_QPA_PLATFORM=xcb"
             "LC_ALL=C.UTF-8"
@@ -87,9 +108,10 @@ function(quillaret_add_walk)
     if(NOT W_TZ)
         set(W_TZ "Europe/Berlin")
     endif()
+    quillaret_test_zone(zone_env ${W_TZ})
     add_test(NAME ${W_NAME}
         COMMAND "${PROJECT_SOURCE_DIR}/cmake/xvfb-session" --wm -- "${W_SCRIPT}" ${W_ARGS})
     set_tests_properties(${W_NAME} PROPERTIES
-        ENVIRONMENT "TZ=${W_TZ};LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb"
+        ENVIRONMENT "${zone_env};LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb"
         LABELS gui TIMEOUT 300)
 endfunction()

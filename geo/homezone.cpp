@@ -124,7 +124,15 @@ Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
 
 Location systemZoneLocation(const Database& database)
 {
-    return homeZoneLocation(database, QTimeZone::systemTimeZoneId());
+    // TZ may name the zone's file (":/usr/share/zoneinfo/Europe/Berlin", or a path relative to
+    // that folder); the zone's name is what follows the last "zoneinfo/".
+    QByteArray zoneId = QTimeZone::systemTimeZoneId();
+    const QByteArray folder = QByteArrayLiteral("zoneinfo/");
+    const int at = zoneId.lastIndexOf(folder);
+    if (at >= 0) {
+        zoneId = zoneId.mid(at + folder.size());
+    }
+    return homeZoneLocation(database, zoneId);
 }
 
 } // namespace geo

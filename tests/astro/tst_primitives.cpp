@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/primitives.h"
 #include "tests/common/logcapture.h"
+#include "tests/common/testzone.h"
 
 #include <QtTest>
 
@@ -90,7 +91,7 @@ void PrimitivesTest::julianDayUsesOffsetOfTheInstant()
     QFETCH(QString, zone);
     QFETCH(QString, local);
     QFETCH(QString, utc);
-    if (qEnvironmentVariable("TZ") != zone) {
+    if (testZone() != zone) {
         QSKIP("row for another time zone");
     }
     const QDateTime time = QDateTime::fromString(local, Qt::ISODate);
@@ -123,7 +124,7 @@ void PrimitivesTest::skippedHoursAfter2037()
     QFETCH(QDate, date);
     QFETCH(QTime, clock);
     QFETCH(bool, exists);
-    if (qEnvironmentVariable("TZ") != QLatin1String("Europe/Berlin")) {
+    if (testZone() != QLatin1String("Europe/Berlin")) {
         QSKIP("Berlin's changes");
     }
     const QDateTime t = localDateTime(date, clock);

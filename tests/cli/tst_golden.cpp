@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The command line outputs committed under tests/data/, compared field by field, so a change
 // in any computed value shows up as the field that moved.
+#include "tests/common/testzone.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,7 +99,7 @@ void GoldenTest::output()
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TZ", zone);
+    env.insert("TZ", testZoneTz(zone));
     process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("QUILLARET_CLI"), arguments);
     QVERIFY(process.waitForFinished(120000));

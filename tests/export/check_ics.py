@@ -14,7 +14,9 @@ from zoneinfo import ZoneInfo
 import icalendar
 
 CASE, CLI = sys.argv[1], sys.argv[2]
-ZONE = ZoneInfo(os.environ["TZ"])
+# CTest puts the process in a zone whose rules the tests keep; PYTHONTZPATH points there.
+ZONE_NAME = os.environ.get("QUILLARET_TEST_ZONE") or os.environ["TZ"]
+ZONE = ZoneInfo(ZONE_NAME)
 UTC = datetime.timezone.utc
 SIGNS = ["Aries", "Taurus", "Gemini", "Cancer", "Leo", "Virgo", "Libra", "Scorpio",
          "Sagittarius", "Capricorn", "Aquarius", "Pisces"]
@@ -205,7 +207,7 @@ def case_escaping():
 
 
 def case_dst():
-    if os.environ["TZ"] == "Australia/Sydney":
+    if ZONE_NAME == "Australia/Sydney":
         city, ranges = "Sydney, Australia", [("2027-03-29", "2027-04-12"), ("2027-09-27", "2027-10-09")]
     else:
         city, ranges = "Berlin, Germany", [("2027-03-22", "2027-04-05"), ("2027-10-24", "2027-11-06")]

@@ -20,6 +20,9 @@ export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings="$XDG_CONFIG_HOME/Tamvir/Quillaret.conf"
+# Nothing but loopback: fresh settings apart from the daily update check, which stays off.
+mkdir -p "$XDG_CONFIG_HOME/Tamvir"
+printf '[global]\ncheckForUpdates=false\n\n' >"$settings"
 
 pids=()
 cleanup() {

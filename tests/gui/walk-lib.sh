@@ -37,6 +37,9 @@ walk_setup() {
     WALK_REPORT="$WALK_WORK/report.jsonl"
     export QUILLARET_TEST_REPORT="$WALK_REPORT"
     : >"$WALK_REPORT"
+    # A walk reaches nothing but loopback: the daily update check stays off, and a walk that
+    # switches it on finds today's check done.
+    printf '[global]\ncheckForUpdates=false\nlastUpdate=%s\n\n' "$(date +%F)" >"$WALK_SETTINGS"
     trap walk_cleanup EXIT
 }
 

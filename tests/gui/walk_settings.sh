@@ -10,6 +10,8 @@ source "$(dirname "$0")/walk-lib.sh"
 PROGRAM="$1"
 CLI="$2"
 walk_setup "$3/walk_settings"
+# Updates on, so the walk can switch them off; today's check counts as done, so none is sent.
+sed -i 's/^checkForUpdates=false$/checkForUpdates=true/' "$WALK_SETTINGS"
 START_SCALE="${4:-}"
 [ -n "$START_SCALE" ] && walk_store_scale "$START_SCALE"
 

@@ -21,6 +21,8 @@ public slots:
         // The staged resources (texts, pictures, cities): this runner does not live beside
         // the program, so the path from its own place would miss them.
         Global()->setResourcePath(QStringLiteral(QUILLARET_RESOURCE_DIR "/"));
+        // A test reaches nothing but loopback: the daily check stays off.
+        Global()->setUpdatesEnabled(false);
         app::registerModules();
     }
 

@@ -83,12 +83,14 @@ Item {
         }
 
         // Calendar days: the clock time stays across the change to summer time (8 March
-        // 2026 in New York) and at the end of a year.
+        // 2026 in New York, 29 March in Berlin) and at the end of a year.
         function test_arrows_data() {
             return [
                 { tag: "forward", start: [2026, 4, 1, 10, 30], arrow: "dayForward", end: [2026, 4, 2, 10, 30] },
                 { tag: "back", start: [2026, 4, 1, 10, 30], arrow: "dayBack", end: [2026, 3, 30, 10, 30] },
                 { tag: "into summer time", start: [2026, 2, 7, 23, 15], arrow: "dayForward", end: [2026, 2, 8, 23, 15] },
+                { tag: "into summer time, Berlin", start: [2026, 2, 28, 12, 30], arrow: "dayForward", end: [2026, 2, 29, 12, 30] },
+                { tag: "out of summer time, Berlin", start: [2026, 9, 25, 12, 30], arrow: "dayBack", end: [2026, 9, 24, 12, 30] },
                 { tag: "new year", start: [2026, 11, 31, 0, 5], arrow: "dayForward", end: [2027, 0, 1, 0, 5] }
             ];
         }
@@ -133,15 +135,15 @@ Item {
         function test_typing(data) {
             showFixed(2026, 4, 1, 10, 30);
             timeLine.setNow(true);
+            // Now was switched off at focus, so refused text falls back to the minute Now set.
+            var before = scene.panelTime;
+            verify(Math.abs(before.getTime() - Date.now()) <= 60000);
             typeText(data.text);
             verify(!timeLine.now);
             var t = scene.panelTime;
-            var expected = data.taken || [2026, 4, 1, 10, 30];
-            if (!data.taken) {
-                // Now was switched off at focus, so the fallback is the time Now had set.
-                t = timeLine.inputTime;
-                expected = [t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()];
-            }
+            var expected = data.taken
+                    || [before.getFullYear(), before.getMonth(), before.getDate(),
+                        before.getHours(), before.getMinutes()];
             compare([t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()], expected);
             compare(timeLine.text, Qt.formatDateTime(timeLine.inputTime, "MM / dd / yyyy hh:mm"));
             // Editing ends with the focus out of the field.

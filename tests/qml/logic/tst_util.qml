@@ -32,13 +32,23 @@ TestCase {
     }
 
     // The same wall-clock time on the next calendar day, also across a zone change.
-    function test_addDays() {
-        var start = new Date(2026, 2, 28, 12, 30);
-        var next = Util.addDays(start, 1);
-        compare(next.getDate(), 29);
-        compare(next.getHours(), 12);
-        compare(next.getMinutes(), 30);
-        compare(Util.addDays(new Date(2026, 11, 31, 8, 0), 1).getFullYear(), 2027);
+    // Calendar days keep the clock time over the nights the clocks change: New York's in March
+    // and November, Berlin's in March and October (the suites run in both zones).
+    function test_addDays_data() {
+        return [
+            { tag: "New York into summer time", start: [2026, 2, 7, 12, 30], delta: 1, end: [2026, 2, 8, 12, 30] },
+            { tag: "New York out of summer time", start: [2026, 10, 1, 12, 30], delta: -1, end: [2026, 9, 31, 12, 30] },
+            { tag: "Berlin into summer time", start: [2026, 2, 28, 12, 30], delta: 1, end: [2026, 2, 29, 12, 30] },
+            { tag: "Berlin out of summer time", start: [2026, 9, 24, 12, 30], delta: 1, end: [2026, 9, 25, 12, 30] },
+            { tag: "four weeks over both", start: [2026, 2, 5, 8, 15], delta: 28, end: [2026, 3, 2, 8, 15] },
+            { tag: "new year", start: [2026, 11, 31, 8, 0], delta: 1, end: [2027, 0, 1, 8, 0] }
+        ];
+    }
+
+    function test_addDays(data) {
+        var s = data.start;
+        var d = Util.addDays(new Date(s[0], s[1], s[2], s[3], s[4]), data.delta);
+        compare([d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes()], data.end);
     }
 
     function test_addMonths() {
