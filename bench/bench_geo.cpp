@@ -62,18 +62,21 @@ void BM_ParseDatabase(benchmark::State& state)
 }
 BENCHMARK(BM_ParseDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the program's start waits for: parsing plus restoring the stored location.
+// What the program's start waits for: restoring the stored location; the database is read
+// on the pool after the first frame.
 void BM_ObjectStart(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto object = std::make_unique<geo::Object>();
+        auto store = std::make_unique<geo::LocationStore>(Global()->settings());
+        auto object = std::make_unique<geo::Object>(*store, GeoFolder);
         benchmark::DoNotOptimize(object->location());
         state.PauseTiming();
         object.reset();
+        store.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ObjectStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObjectStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Search(benchmark::State& state, const QString& lookup)
 {
@@ -124,7 +127,9 @@ BENCHMARK_CAPTURE(BM_Nearest, south_pacific, -130.0, -50.0)->Unit(benchmark::kMi
 // The trip the location form makes: the call, the worker on the pool, the signal back.
 void BM_ObjectSearchTrip(benchmark::State& state, const QString& lookup)
 {
-    geo::Object object;
+    geo::LocationStore store(Global()->settings());
+    geo::Object object(store, GeoFolder);
+    object.loadNow();
     QEventLoop loop;
     QObject::connect(&object, &geo::Object::searchCompleted, &loop,
                      [&loop](geo::LocationList* list) {
@@ -142,7 +147,9 @@ BENCHMARK_CAPTURE(BM_ObjectSearchTrip, no_match, QStringLiteral("qxzqj"))
 
 void BM_ObjectNearestTrip(benchmark::State& state)
 {
-    geo::Object object;
+    geo::LocationStore store(Global()->settings());
+    geo::Object object(store, GeoFolder);
+    object.loadNow();
     QEventLoop loop;
     QObject::connect(&object, &geo::Object::searchCoordsCompleted, &loop, &QEventLoop::quit);
     for (auto _ : state) {

@@ -74,7 +74,25 @@ bool findIn(const QString& fileName, const QString& zone, ZonePlace* place)
     return false;
 }
 
+// The system's zone by its name. TZ may name the zone's file (":/usr/share/zoneinfo/Europe/Berlin",
+// or a path relative to that folder); the zone's name is what follows the last "zoneinfo/".
+QByteArray systemZoneId()
+{
+    QByteArray zoneId = QTimeZone::systemTimeZoneId();
+    const QByteArray folder = QByteArrayLiteral("zoneinfo/");
+    const int at = zoneId.lastIndexOf(folder);
+    if (at >= 0) {
+        zoneId = zoneId.mid(at + folder.size());
+    }
+    return zoneId;
+}
+
 } // namespace
+
+ZonePlace systemZonePlace()
+{
+    return zonePlace(systemZoneId(), QLatin1String(ZoneTableFolder));
+}
 
 ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
 {
@@ -87,6 +105,7 @@ ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
     }
     return place;
 }
+
 
 Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
                           const QString& folder)
@@ -124,15 +143,7 @@ Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
 
 Location systemZoneLocation(const Database& database)
 {
-    // TZ may name the zone's file (":/usr/share/zoneinfo/Europe/Berlin", or a path relative to
-    // that folder); the zone's name is what follows the last "zoneinfo/".
-    QByteArray zoneId = QTimeZone::systemTimeZoneId();
-    const QByteArray folder = QByteArrayLiteral("zoneinfo/");
-    const int at = zoneId.lastIndexOf(folder);
-    if (at >= 0) {
-        zoneId = zoneId.mid(at + folder.size());
-    }
-    return homeZoneLocation(database, zoneId);
+    return homeZoneLocation(database, systemZoneId());
 }
 
 } // namespace geo
