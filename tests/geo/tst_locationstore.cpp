@@ -4,6 +4,7 @@
 #include "geo/database.h"
 #include "geo/locationstore.h"
 #include "global/object.h"
+#include "tests/geo/storedlocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,28 +28,6 @@ const QByteArray Cities = "DE,Berlin,16,52.5,13.4\n"
 
 const geo::Location Berlin(13.4, 52.5, "Berlin", "State of Berlin", "Germany");
 
-QSettings& settings()
-{
-    return *Global()->settings();
-}
-
-void store(const QVariant& name, const QVariant& region, const QVariant& country,
-           const QVariant& longitude, const QVariant& latitude)
-{
-    settings().beginGroup(QStringLiteral("location"));
-    settings().setValue(QStringLiteral("name"), name);
-    settings().setValue(QStringLiteral("region"), region);
-    settings().setValue(QStringLiteral("country"), country);
-    settings().setValue(QStringLiteral("longitude"), longitude);
-    settings().setValue(QStringLiteral("latitude"), latitude);
-    settings().endGroup();
-}
-
-void store(const geo::Location& l)
-{
-    store(l.name(), l.region(), l.country(), l.longitude(), l.latitude());
-}
-
 // The five stored values as the settings hold them.
 QVariantList stored()
 {
@@ -68,7 +47,7 @@ class TestLocationStore : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { settings().remove(QStringLiteral("location")); }
+    void init() { clearStored(); }
     void restore_data();
     void restore();
     void setLocation_data();

@@ -3,6 +3,7 @@
 // QML module with the location store, and its lifetime while it reads and searches.
 #include "geo/object.h"
 #include "global/object.h"
+#include "tests/geo/storedlocation.h"
 #include "astro/calculation.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
@@ -44,33 +45,6 @@ void writeFile(const QString& path, const QByteArray& content)
         file.write(content) != content.size()) {
         qFatal("cannot write %s", qPrintable(path));
     }
-}
-
-QSettings& settings()
-{
-    return *Global()->settings();
-}
-
-void clearStored()
-{
-    settings().remove(QStringLiteral("location"));
-}
-
-void store(const QVariant& name, const QVariant& region, const QVariant& country,
-           const QVariant& longitude, const QVariant& latitude)
-{
-    settings().beginGroup(QStringLiteral("location"));
-    settings().setValue(QStringLiteral("name"), name);
-    settings().setValue(QStringLiteral("region"), region);
-    settings().setValue(QStringLiteral("country"), country);
-    settings().setValue(QStringLiteral("longitude"), longitude);
-    settings().setValue(QStringLiteral("latitude"), latitude);
-    settings().endGroup();
-}
-
-void store(const geo::Location& l)
-{
-    store(l.name(), l.region(), l.country(), l.longitude(), l.latitude());
 }
 
 // A location store and the object over it, on a folder of ours.
