@@ -123,11 +123,12 @@ struct Parsed
 
 } // namespace
 
-void Database::load(const QString& folder)
+void Database::load(const QString& folder, const std::atomic<bool>* stop)
 {
     parseCountries(folder + QStringLiteral("countries.txt"));
     parseRegions(folder + QStringLiteral("regions.txt"));
-    parseCities(folder + QStringLiteral("cities.txt"), folder + QStringLiteral("population.txt"));
+    parseCities(folder + QStringLiteral("cities.txt"), folder + QStringLiteral("population.txt"),
+                stop);
 }
 
 void Database::parseCountries(const QString& fileName)
@@ -205,7 +206,8 @@ QVector<quint32> Database::readPopulation(const QString& fileName, int lines)
     return population;
 }
 
-void Database::parseCities(const QString& fileName, const QString& populationFile)
+void Database::parseCities(const QString& fileName, const QString& populationFile,
+                           const std::atomic<bool>* stop)
 {
     QFile file(fileName);
     QTextStream stream;
@@ -252,6 +254,10 @@ void Database::parseCities(const QString& fileName, const QString& populationFil
     int lines = 0;
     while (stream.readLineInto(&line)) {
         ++lines;
+        // A quit must not wait for the whole file.
+        if ((lines & 4095) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return;
+        }
         if (cutAtEnd && stream.atEnd()) {
             ++skipped;
             break;

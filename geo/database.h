@@ -35,14 +35,16 @@ public:
 
     // Reads folder + "countries.txt", "regions.txt", "cities.txt" and "population.txt", in
     // this order (a city needs both tables before it). A file that cannot be opened leaves its
-    // table empty; without populations the cities rank by name.
-    void load(const QString& folder);
+    // table empty; without populations the cities rank by name. A raised `stop` ends the
+    // reading early, with a database that is only good to throw away.
+    void load(const QString& folder, const std::atomic<bool>* stop = nullptr);
 
     void parseCountries(const QString& fileName);
     void parseRegions(const QString& fileName);
     // populationFile holds one number for each line of fileName, after a header line; it is
     // used only when it has as many as fileName has lines.
-    void parseCities(const QString& fileName, const QString& populationFile = QString());
+    void parseCities(const QString& fileName, const QString& populationFile = QString(),
+                     const std::atomic<bool>* stop = nullptr);
 
     // Text as the name search compares it: lower case, without accents, in UTF-8 ("São
     // Paulo" and "SAO PAULO" both give "sao paulo"; "ß" gives "ss").

@@ -85,7 +85,10 @@ void Object::load()
         QElapsedTimer timer;
         timer.start();
         auto database = std::make_shared<Database>();
-        database->load(m_folder);
+        database->load(m_folder, &m_stop);
+        if (m_stop) {
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(m_loadedMutex);
             m_loaded = database;
