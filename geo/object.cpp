@@ -2,6 +2,7 @@
 #include "geo/object.h"
 
 #include "geo/logging.h"
+#include "global/platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,6 +96,8 @@ void Object::load()
         }
         qCDebug(lcGeo).noquote()
             << QStringLiteral("location database read in %1 ms").arg(timer.elapsed());
+        // The reading's pieces are freed; the compact database is all that stays.
+        global::platform::releaseFreeMemory();
         // Handed to the GUI thread's users; a queued call to an object already gone is
         // dropped with it.
         QMetaObject::invokeMethod(this, [this, database] { adopt(database); },

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace global::platform {
@@ -24,6 +25,12 @@ QString userScopedKey(const QString& key)
 QString resourcePath(const QString& executableDir)
 {
     return prefixResourcePath(executableDir);
+}
+
+void releaseFreeMemory()
+{
+    // glibc keeps a worker thread's freed blocks in that thread's arena for good.
+    ::malloc_trim(0);
 }
 
 } // namespace global::platform
