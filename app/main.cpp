@@ -104,6 +104,7 @@ int main(int argc, char* argv[])
     app::registerModules();
 
     UI::instance()->init();
+    app::startAfterFirstFrame(UI::instance());
     const int result = app->exec();
 
     // The window and its QML engine cannot outlive the application object.

@@ -18,7 +18,7 @@ const char* const Usage =
     "  ephemeris   the Moon at one local instant\n"
     "  month       the 42 cells of a month's calendar grid\n"
     "  search      days with a wanted lunar day and/or sign\n"
-    "  cities      cities whose name contains a text, as the location form lists them\n"
+    "  cities      cities whose name holds a text, ranked as the location form lists them\n"
     "  nearest     the city nearest to a point, as the world map finds it\n"
     "  ics         the Moon's events of a range of days as an iCalendar file\n"
     "\n"

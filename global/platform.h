@@ -22,6 +22,10 @@ QString bundleResourcePath(const QString& executableDir); // Contents/MacOS -> C
 QString prefixResourcePath(const QString& executableDir); // <prefix>/bin -> <prefix>/share
 QString resourcePath(const QString& executableDir);
 
+// Hands memory the program has freed back to the system where the allocator keeps it (after a
+// large object was built from many short-lived pieces on a worker thread).
+void releaseFreeMemory();
+
 // Installs a downloaded update package over the installation whose executable lies in
 // executableDir: on macOS a disk image holding the bundle, on Linux our own package archive
 // unpacked into the installation's prefix. True only when the new version is in place; on

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace global::platform {
@@ -25,6 +26,12 @@ QString userScopedKey(const QString& key)
 QString resourcePath(const QString& executableDir)
 {
     return prefixResourcePath(executableDir);
+}
+
+void releaseFreeMemory()
+{
+    // glibc keeps a worker thread's freed blocks in that thread's arena for good.
+    ::malloc_trim(0);
 }
 
 } // namespace global::platform

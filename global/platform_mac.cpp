@@ -13,6 +13,11 @@ QString name()
     return QStringLiteral("mac");
 }
 
+void releaseFreeMemory()
+{
+    // The system allocator gives freed pages back by itself.
+}
+
 QString userScopedKey(const QString& key)
 {
     // The lock is per user session on macOS already.

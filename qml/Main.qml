@@ -79,12 +79,6 @@ Rectangle {
     Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
     Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
-    // The observer is the chosen place; the session computes again when it moves.
-    Binding {
-        target: Session.calculation
-        property: "observerVector"
-        value: Geo.location.vector
-    }
 
     Item {
         id: layout

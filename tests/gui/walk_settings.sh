@@ -83,10 +83,12 @@ walk_wait_report texts
 open_settings
 walk_wait_report settingsLayout
 
-# First start in America/Sao_Paulo: the zone's city, stored like a chosen one.
-[ "$(walk_field settingsLayout 'v["location"]')" = "São Paulo|São Paulo|Brazil" ] ||
-    walk_fail "first start is not at São Paulo: $(walk_field settingsLayout 'v["location"]')"
+# First start in America/Sao_Paulo: the zone's city, stored like a chosen one, once the
+# database is read (until then the zone's own point, unnamed).
 wait_settings location name "Paulo"
+stored="$(settings_value location name)|$(settings_value location region)|$(settings_value location country)"
+# (The settings file writes "ã" as QSettings escapes it.)
+[ "$stored" = 'S\xe3o Paulo|S\xe3o Paulo|Brazil' ] || walk_fail "first start is not at São Paulo: $stored"
 
 L() { walk_field settingsLayout "$1"; }
 
