@@ -156,7 +156,12 @@ for _ in $(seq 50); do [ -z "$(windows)" ] && break; sleep 0.1; done
 
 start after-kill
 wait_window >/dev/null || fail "no window on the start after a killed instance"
-# SIGTERM (a logout, a service manager) ends it as cleanly as closing the window.
+# SIGTERM (a logout, a service manager) ends it as cleanly as closing the window. First the
+# start's own write of the framed window's place, so it cannot land after the file is gone.
+for _ in $(seq 200); do
+    grep -q '^geometry=@Rect(' "$settings" 2>/dev/null && break
+    sleep 0.05
+done
 rm -f "$settings"
 kill -TERM "$pid"
 wait_exit "$pid" || fail "the program did not end on SIGTERM"
