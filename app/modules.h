@@ -6,8 +6,8 @@ class QQuickWindow;
 namespace app {
 
 // Sets up the ephemeris library and registers the program's QML modules (Astro, UI, Text,
-// Geo, Global) in the order the interface expects. Shared by the program and its QML tests,
-// so the tests see exactly the modules the window sees.
+// Geo, Global and its Updater) in the order the interface expects. Shared by the program and
+// its QML tests, so the tests see exactly the modules the window sees.
 void registerModules();
 
 // Starts what may wait until the window shows its first frame (the location database).

@@ -68,9 +68,17 @@ public:
     QDateTime previousLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
     QDateTime nextLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
 
+    // The Moon's bright limb seen from the observer at jd (see Ephemeris): its position angle
+    // and the parallactic angle, in degrees; false if a library call failed.
+    bool limbAngles(double jd, double& brightLimb, double& parallactic);
+
     static bool isAspect(double longitude, const QVector<double>& longitudes);
     void voidOfCourseEnds(const QDateTime& from, const QDateTime& to, QVector<QDateTime>& ends,
                           const std::atomic<bool>& cancel);
+    // The literal scan of every hour and every minute of a changing hour; voidOfCourseEnds
+    // must return exactly its result.
+    void voidOfCourseEndsByHours(const QDateTime& from, const QDateTime& to,
+                                 QVector<QDateTime>& ends, const std::atomic<bool>& cancel);
     VoidOfCourse voidOfCourse(const QDateTime& end);
     // The literal minute-by-minute backward scan; voidOfCourse must return exactly its result.
     VoidOfCourse voidOfCourseByMinutes(const QDateTime& end);
@@ -78,7 +86,8 @@ public:
     // Records arrive in the order asked; a request still waiting when a newer one comes is
     // dropped, so the newest request's record arrives last. beginEphemeris is paired with
     // ephemerisCalculated for every request that runs (none after quit or destruction).
-    Q_INVOKABLE void fullEphemeris(const QDateTime& time);
+    // Returns the request's number, which its record carries (Ephemeris::request).
+    Q_INVOKABLE qulonglong fullEphemeris(const QDateTime& time);
 
     // Raised on quit or destruction: long searches end early and no result is emitted.
     bool isStopping() const { return m_stopping.load(); }
@@ -117,8 +126,14 @@ private:
     double eventValue(Event event, double jd);
     double phaseUnlocked(long body, double jd, const Position& observer);
     // The Moon's longitude and the nine others' at t; false if a library call failed.
+    // The body's sign at t and the degrees left to the next; false when that cannot bound
+    // the motion (a failed library call, or a body other than the Moon).
+    bool signAt(const QDateTime& t, int& sign, double& toNext);
+    bool bodyLongitude(int body, double jd, double& longitude);
+    QDateTime firstMinuteOfSign(const QDateTime& t, int sign, double past, bool sure,
+                                int& entered);
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
-    void fullEphemerisAsync(const QDateTime& time);
+    void fullEphemerisAsync(const QDateTime& time, qulonglong request);
 
     mutable std::mutex m_mutex;
     int m_bodyIndex = Planet::MOON;
@@ -127,6 +142,7 @@ private:
     Position m_observer;
 
     std::atomic<bool> m_stopping{false};
+    std::atomic<qulonglong> m_ephemerisRequests{0};
     quillaret::TaskTracker m_tasks;
     // Full ephemerides one at a time, and only the newest waiting one: the panel shows the
     // record of the last instant asked for, and it arrives last.

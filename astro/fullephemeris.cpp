@@ -12,12 +12,14 @@
 
 namespace astro {
 
-void Calculation::fullEphemeris(const QDateTime& time)
+qulonglong Calculation::fullEphemeris(const QDateTime& time)
 {
-    m_ephemerisQueue.post([this, time] { fullEphemerisAsync(time); }, 0);
+    const qulonglong request = ++m_ephemerisRequests;
+    m_ephemerisQueue.post([this, time, request] { fullEphemerisAsync(time, request); }, 0);
+    return request;
 }
 
-void Calculation::fullEphemerisAsync(const QDateTime& time)
+void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
 {
     // Past the ephemeris's range nothing is computed (callers refuse such times first).
     if (!time.isValid() || !isSupportedDate(time.date()) || m_stopping.load()) {
@@ -29,10 +31,11 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     auto record = std::make_unique<Ephemeris>();
     const double jd = julianDayFromLocalTime(time);
     const auto phaseAt = [this, jd](double target, unsigned int steps, bool backward) {
-        return localTimeFromJulianDay(lunarPhaseTime(jd, target, steps, backward));
+        return localTimeFromJulianDayToSecond(lunarPhaseTime(jd, target, steps, backward));
     };
 
     record->setTime(time);
+    record->setRequest(request);
     record->setPrevNewMoon(phaseAt(0.0, 86400, true));
     record->setNextNewMoon(phaseAt(0.0, 86400, false));
     record->setPrevFirstQuarter(phaseAt(0.25, 1440, true));
@@ -47,8 +50,8 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     record->setUpperTransit(upperTransitTime(time));
     record->setLowerTransit(lowerTransitTime(time));
 
-    record->setPrevMidDay(localTimeFromJulianDay(jd - 1.0));
-    record->setNextMidDay(localTimeFromJulianDay(jd + 1.0));
+    record->setPrevMidDay(localTimeFromJulianDayToSecond(jd - 1.0));
+    record->setNextMidDay(localTimeFromJulianDayToSecond(jd + 1.0));
 
     // The day and the next, from the first instant of each that exists: some zones skip
     // 00:00, and a zone moving across the date line skips a whole day.
@@ -72,6 +75,12 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     }
     record->setPhase(phase(jd));
     record->setAyanamsa(ayanamsa(jd));
+    double brightLimb = 0.0;
+    double parallactic = 0.0;
+    if (limbAngles(jd, brightLimb, parallactic)) {
+        record->setBrightLimbAngle(brightLimb);
+        record->setParallacticAngle(parallactic);
+    }
 
     if (!ends.isEmpty()) {
         const VoidOfCourse v = voidOfCourse(ends.first());

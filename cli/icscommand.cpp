@@ -99,7 +99,11 @@ int icsCommand(const QStringList& arguments)
         return 0;
     }
     QString error;
-    if (!ical::saveCalendarFile(output, data, error)) {
+    bool notAFile = false;
+    if (!ical::saveCalendarFile(output, data, error, &notAFile)) {
+        if (notAFile) {
+            usageError(error);
+        }
         failure(error);
     }
     return 0;

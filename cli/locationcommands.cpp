@@ -28,10 +28,11 @@ int citiesCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the cities whose name contains LOOKUP (in any case, accents ignored) as a\n"
-        "JSON array, as the location form lists them: the stored location first, then the\n"
-        "cities of that very name, those whose name starts with it, those with a word that\n"
-        "starts with it, and the rest, each group the most populous first; 30 records at most."));
+        "Prints the cities whose name contains LOOKUP (in any case, accents ignored) as the\n"
+        "JSON list \"cities\", as the location form lists them: the stored location first,\n"
+        "then the cities of that very name, those whose name starts with it, those with a\n"
+        "word that starts with it, and the rest, each group the most populous first; 30\n"
+        "records at most."));
     parser.addPositionalArgument(
         QStringLiteral("LOOKUP"),
         QStringLiteral("Part of a city's name; \"\" lists the most populous cities."));
@@ -50,11 +51,11 @@ int citiesCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cities")).beginArray();
     for (const geo::Location& location : list->locations()) {
         writeLocation(json, location);
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }
@@ -63,9 +64,9 @@ int nearestCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the city nearest to a point as a JSON object, as the world map finds it: the\n"
+        "Prints the city nearest to a point as the JSON value \"city\", as the world map finds it: the\n"
         "least sum of the differences in longitude and latitude, at most 30 degrees, with no\n"
-        "wrap at 180 degrees. Prints null when no city is that near."));
+        "wrap at 180 degrees; null when no city is that near."));
     addCoordinateOptions(parser, true);
     parseOrFail(parser, arguments);
     double longitude = 0.0;
@@ -88,11 +89,13 @@ int nearestCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
+    json.beginDocument().key(QStringLiteral("city"));
     if (near.name().isEmpty()) {
         json.null();
     } else {
         writeLocation(json, near);
     }
+    json.endObject();
     print(json.text());
     return 0;
 }

@@ -15,8 +15,8 @@ int monthCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the 42 cells of a month's calendar grid (Monday first) as a JSON array,\n"
-        "after the whole computation, void-of-course periods included."));
+        "Prints the 42 cells of a month's calendar grid (Monday first) as the JSON list\n"
+        "\"cells\", after the whole computation, void-of-course periods included."));
     parser.addPositionalArgument(QStringLiteral("month"), QStringLiteral("The month, YYYY-MM."));
     addObserverOptions(parser);
     parseOrFail(parser, arguments, 1);
@@ -43,22 +43,21 @@ int monthCommand(const QStringList& arguments)
     }
     loop.exec();
 
-    // An empty cell (past the ephemeris's range) reads its lunar day from null times, which
-    // the library refuses: one line for the lot.
-    const astro::LibraryErrorScope errors;
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cells")).beginArray();
     for (int i = 0; i < astro::CalendarModel::Cells; ++i) {
         const astro::CalendarEntry entry = model.entry(i);
         json.beginObject();
         json.key(QStringLiteral("index")).value(i);
+        // Every cell is a day that exists; past the ephemeris's range it has no record.
+        json.key(QStringLiteral("day")).value(model.day(i).toString(Qt::ISODate));
         json.key(QStringLiteral("first"));
         writeEphemeris(json, *entry.first());
         json.key(QStringLiteral("second"));
         writeEphemeris(json, *entry.second());
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }

@@ -37,7 +37,7 @@ int searchCommand(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches forward for days whose 00:00 Moon is in a lunar day and/or sign and prints\n"
-        "the results as a JSON array of {\"timeout\", \"record\"} in arrival order."));
+        "the results as the JSON list \"results\" of {\"timeout\", \"record\"} in arrival order."));
     parser.addOption({QStringLiteral("from"), QStringLiteral("First day examined, yyyy-MM-dd (required)."),
                       QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("lunar-day"),
@@ -81,10 +81,9 @@ int searchCommand(const QStringList& arguments)
     QObject::connect(&model, &astro::SearchModel::searchResult, &loop,
                      [&](astro::Ephemeris* record, bool timeout) {
                          found.emplace_back(timeout, record);
-                         // A search that reaches the end of the ephemeris ends there.
-                         const bool atEdge =
-                             timeout && !astro::isSupportedDate(record->time().date().addDays(1));
-                         if (int(found.size()) >= results || atEdge) {
+                         // Every slot asked for arrives, past the ephemeris's range as a
+                         // timeout without a record.
+                         if (int(found.size()) >= results) {
                              loop.quit();
                          }
                      });
@@ -99,7 +98,7 @@ int searchCommand(const QStringList& arguments)
     }
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("results")).beginArray();
     for (const auto& [timeout, record] : found) {
         json.beginObject();
         json.key(QStringLiteral("timeout")).value(timeout);
@@ -107,7 +106,7 @@ int searchCommand(const QStringList& arguments)
         writeEphemeris(json, *record);
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }

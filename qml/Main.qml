@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
 import QtQuick.Window 2.2
-import QtGraphicalEffects 1.0
 import Astro 1.0
 import UI 1.0
 import Geo 1.0
@@ -13,8 +12,6 @@ import "calendar"
 import "settings"
 import "update"
 import "js/colors.js" as Colors
-import "js/util.js" as Util
-import "calendar/calendar.js" as Cal
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -26,8 +23,6 @@ Rectangle {
     readonly property Item focusedItem: Window.activeFocusItem
     // The open drop-down: an item or a window, anything with hide().
     property var modalWindow: null
-    // The calendar day last copied from the panel to the calendar (see the coupling below).
-    property var panelDay: null
 
     function setModalWindow(item, rect) {
         modalWindow = item;
@@ -84,52 +79,11 @@ Rectangle {
     Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
     Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
-    FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
-    FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
-    FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
-    FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
-
-    Calculation {
-        id: calculation
-        objectName: "calculation"
-        body: "moon"
-        observerVector: Geo.location.vector
-        onObserverVectorChanged: {
-            calendarModel.refresh();
-            moonPanel.refresh();
-        }
-    }
-
-    CalendarModel {
-        id: calendarModel
-        objectName: "calendarModel"
-        calculation: calculation
-        selectedDate: Util.dayAtNoon(new Date())
-        activeMonth: Util.dayAtNoon(new Date())
-        onSelectedDateChanged: {
-            // The panel moves to the chosen day and keeps its clock time.
-            // Read as a local day: a plain C++ date arrives as midnight UTC, the day before
-            // west of Greenwich, and the panel's answer would move the calendar again.
-            var d = Cal.modelDay(selectedDate);
-            var t = moonPanel.dateTime;
-            if (!d || !t || Util.sameDay(d, t))
-                return;
-            moonPanel.dateTime = new Date(d.getFullYear(), d.getMonth(), d.getDate(),
-                                          t.getHours(), t.getMinutes(), 0, 0);
-        }
-    }
-
-    SearchModel {
-        id: calendarSearchModel
-        calculation: calculation
-    }
-
-    DropShadow {
-        anchors.fill: layout
-        source: layout
-        radius: 12.0 * UI.ppp
-        samples: 16
-        color: "#80000000"
+    // The observer is the chosen place; the session computes again when it moves.
+    Binding {
+        target: Session.calculation
+        property: "observerVector"
+        value: Geo.location.vector
     }
 
     Item {
@@ -137,23 +91,15 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: Math.round(20 * UI.ppp)
 
+        PanelShadow { target: moonPanel }
+        PanelShadow { target: pageArea }
+
         LunarPanel {
             id: moonPanel
             objectName: "moonPanel"
             focus: true
             width: 294 * UI.ppp
             height: parent.height
-            calculation: calculation
-            // Only a new calendar day moves the calendar: "Now" ticks every minute and must
-            // not pull a user who browses another month back to today.
-            onDateTimeChanged: {
-                if (Util.sameDay(dateTime, window.panelDay))
-                    return;
-                window.panelDay = dateTime;
-                var day = Util.dayAtNoon(dateTime);
-                calendarModel.selectedDate = day;
-                calendarModel.activeMonth = day;
-            }
         }
 
         Rectangle {
@@ -200,9 +146,9 @@ Rectangle {
                     visible: pages.currentIndex === 1
                     active: visible || status !== Loader.Null
                     sourceComponent: CalendarPage {
-                        model: calendarModel
-                        searchModel: calendarSearchModel
-                        onDateTimeSelected: moonPanel.dateTime = value
+                        model: Session.calendar
+                        searchModel: Session.search
+                        onDateTimeSelected: Session.panel.jumpTo(value)
                     }
                 }
                 Loader {
@@ -266,10 +212,13 @@ Rectangle {
         onPressed: window.closeModalWindow()
     }
 
-    UpdateDialog {
+    // Not in a build without the self-updater: nothing to offer, nothing to check.
+    Loader {
         id: updateDialog
         anchors.fill: parent
         z: 1000
+        active: updaterBuilt
+        sourceComponent: UpdateDialog {}
     }
 
     function reportWindow() {

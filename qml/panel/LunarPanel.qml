@@ -12,38 +12,43 @@ Rectangle {
     id: root
 
     property real padding: 18 * UI.ppp
-    property size primaryMoonSize: Qt.size(174 * UI.ppp, 174 * UI.ppp)
-    property var calculation: null
-    // The record for dateTime; null until the first one arrives, and nothing is shown
-    // from it until then.
-    property var entry: null
-    property date dateTime: timeLine.currentMinute()
+    // The Moon gives up height first when the window is low, so the sign line never runs
+    // into the time line below it.
+    readonly property real moonSide: Math.max(96 * UI.ppp, Math.min(174 * UI.ppp,
+            height - padding / 2 - heightBesideMoon() - timeLine.height
+            - timeLine.anchors.bottomMargin - 14 * UI.ppp))
+    property size primaryMoonSize: Qt.size(moonSide, moonSide)
+    // The panel's state lives in its controller; these names read it.
+    property var controller: Session.panel
+    readonly property var entry: controller ? controller.entry : null
+    readonly property var dateTime: controller ? controller.dateTime : new Date(NaN)
     // The Moon as seen from the observer's hemisphere.
     property bool southern: Geo.location.latitude < 0
-    // The instant last asked for, and whether its record has arrived.
-    property date requested
-    property bool answered: false
-    readonly property bool busy: !answered
+    readonly property bool busy: controller ? controller.busy : false
     readonly property bool known: entry !== null
 
     function refresh() {
-        if (!calculation)
-            return;
-        requested = dateTime;
-        answered = false;
-        calculation.fullEphemeris(dateTime);
+        if (controller)
+            controller.refresh();
+    }
+
+    function jumpTo(time) {
+        if (controller)
+            controller.jumpTo(time);
     }
 
     function stepDays(days) {
-        timeLine.stepDays(days);
+        timeLine.step(days);
     }
 
     function stepHours(hours) {
-        timeLine.stepHours(hours);
+        if (controller)
+            controller.stepHours(hours);
     }
 
     function followClock() {
-        timeLine.setNow(true);
+        if (controller)
+            controller.now = true;
     }
 
     // Left/Right a day, with Ctrl an hour; Home follows the clock again.
@@ -60,6 +65,18 @@ Rectangle {
             followClock();
             event.accepted = true;
         }
+    }
+
+    // The column's other rows and its gaps.
+    function heightBesideMoon() {
+        var h = 0;
+        for (var i = 0; i < column.children.length; ++i) {
+            var c = column.children[i];
+            if (c === moonBox || !c.visible || c.height <= 0)
+                continue;
+            h += c.height + column.spacing;
+        }
+        return h;
     }
 
     function formatTime(t, format) {
@@ -88,6 +105,8 @@ Rectangle {
         var sign = Lunar.zodiac(e.zodiac);
         UI.testReport("panel", {
             dateTime: reportTime(root.dateTime),
+            // With its seconds: a phase date puts the panel at the phase's exact instant.
+            instant: UI.formatDateTime(root.dateTime, "yyyy-MM-ddThh:mm:ss"),
             time: reportTime(e.time),
             lunarDay: e.lunarDay,
             illumination: e.illumination,
@@ -110,7 +129,7 @@ Rectangle {
             nextFullMoon: reportTime(e.nextFullMoon),
             prevThirdQuarter: reportTime(e.prevThirdQuarter),
             nextThirdQuarter: reportTime(e.nextThirdQuarter),
-            now: timeLine.now,
+            now: root.controller ? root.controller.now : false,
             timeText: timeLine.text,
             southern: root.southern
         });
@@ -118,26 +137,11 @@ Rectangle {
 
     color: Colors.Background.DarkGrey
 
-    onDateTimeChanged: refresh()
     Keys.onPressed: handleKey(event)
-
-    Connections {
-        target: root.calculation
-        function onBeginEphemeris() {
-            root.answered = false;
-        }
-        function onEphemerisCalculated(ephe) {
-            // Only the answer to the latest request: a record for another instant (an
-            // older request, or someone else's) is left alone.
-            if (!ephe || !ephe.time || ephe.time.getTime() !== root.requested.getTime())
-                return;
-            // The first record sets the picture at once; later ones animate to it.
-            moon.animated = root.known;
-            root.entry = ephe;
-            moon.animated = true;
-            root.answered = true;
-            root.report(ephe);
-        }
+    // After the labels have taken the new record.
+    onEntryChanged: {
+        if (entry)
+            Qt.callLater(report, entry);
     }
 
     // A press on the panel outside its controls takes the keyboard focus from any field.
@@ -163,6 +167,7 @@ Rectangle {
         }
 
         Item {
+            id: moonBox
             width: root.primaryMoonSize.width
             height: root.primaryMoonSize.height
             anchors.horizontalCenter: parent.horizontalCenter
@@ -172,6 +177,10 @@ Rectangle {
                 anchors.fill: parent
                 phase: root.known ? root.entry.phase : 0.5
                 mirrored: root.southern
+                // The size the scale draws it at; a low window shrinks it a little more.
+                textureSize: Math.ceil(174 * UI.ppp)
+                // The minute's refresh swaps the picture; a step the user takes moves it.
+                animated: root.controller ? !root.controller.now : true
             }
 
             Item {
@@ -260,11 +269,12 @@ Rectangle {
                 mirrored: root.southern
                 prevDate: root.known ? root.entry[modelData.prev] : new Date(NaN)
                 nextDate: root.known ? root.entry[modelData.next] : new Date(NaN)
-                onClicked: root.dateTime = date
+                onClicked: root.jumpTo(date)
             }
         }
 
         LunarPanelLabel {
+            objectName: "zodiacLine"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.RichText
@@ -283,13 +293,7 @@ Rectangle {
         anchors.bottomMargin: 10 * UI.ppp
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.width - 2 * root.padding
-        time: root.dateTime
+        controller: root.controller
         focusTarget: root
-        onUpdateTime: {
-            if (time.getTime() !== root.dateTime.getTime())
-                root.dateTime = time;
-        }
     }
-
-    Component.onCompleted: refresh()
 }

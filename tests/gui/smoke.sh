@@ -4,7 +4,7 @@
 # through cmake/xvfb-session --wm). Starts it with fresh settings, finds the window by its
 # title, looks at it, closes it as a user would and checks the exit status and the stored
 # settings; a second start while the first runs must leave at once; a start after a killed
-# first instance must work.
+# first instance must work. The first start is --verbose; the others must be quiet.
 set -uo pipefail
 
 binary="$1"
@@ -69,15 +69,36 @@ wait_exit() {
     return 1
 }
 
+# Asks the window manager to close the window as a user would. A window that has only just
+# appeared may not be managed yet: wmctrl then finds nothing, so try again for a while.
+close_window() {
+    for _ in $(seq 50); do
+        wmctrl -c "$title" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start NAME [ARGS...]: the log goes to OUTDIR/NAME.log.
 start() {
-    "$binary" >"$out/$1.log" 2>&1 &
+    local name="$1"
+    shift
+    "$binary" "$@" >"$out/$name.log" 2>&1 &
     pid=$!
     pids+=("$pid")
 }
 
 # --- first start, fresh settings
-start first
+start first --verbose
 id="$(wait_window)" || fail "no window titled '$title'"
+# The window carries the program's icon, from 16 px up (set just after the window shows).
+icon=""
+for _ in $(seq 50); do
+    icon="$(xprop -id "$id" _NET_WM_ICON)"
+    [[ $icon == *"Icon (16 x 16)"* ]] && break
+    sleep 0.1
+done
+[[ $icon == *"Icon (16 x 16)"* ]] || fail "the window has no 16 px icon"
 
 # Not blank: the interface has drawn text and a glyph on its background.
 shot="$out/smoke.png"
@@ -102,15 +123,17 @@ frame_x="$(xwininfo -id "$id" -frame | awk '/Absolute upper-left X/ {print $4}')
 frame_y="$(xwininfo -id "$id" -frame | awk '/Absolute upper-left Y/ {print $4}')"
 [ "$frame_x" -ge 0 ] && [ "$frame_y" -ge 0 ] || fail "frame at $frame_x,$frame_y is off the screen"
 
-# --- a second start while the first runs: status 0 at once, no second window
-timeout 30 "$binary" >"$out/second.log" 2>&1
+# --- a second start while the first runs: status 0 at once, no second window, even with
+# runtime and temporary folders of its own (the lock lies beside the settings file)
+mkdir -p "$work/tmp2" && mkdir -m 700 "$work/runtime2"
+TMPDIR="$work/tmp2" XDG_RUNTIME_DIR="$work/runtime2" timeout 30 "$binary" >"$out/second.log" 2>&1
 second=$?
 [ "$second" = 0 ] || fail "second start ended with $second"
 [ "$(windows | wc -l)" = 1 ] || fail "a second window appeared"
 kill -0 "$pid" 2>/dev/null || fail "the first instance died when the second started"
 
 # --- close it as a user would
-wmctrl -c "$title" || fail "wmctrl could not close the window"
+close_window || fail "wmctrl could not close the window"
 wait_exit "$pid" || fail "the program did not end after its window was closed"
 [ "$status" = 0 ] || fail "exit status $status after closing the window"
 
@@ -120,7 +143,7 @@ grep -q '^geometry=@Rect(' "$settings" || fail "window/geometry not written"
 grep -q '^scaleIndex=0$' "$settings" || fail "window/scaleIndex not written as 0"
 grep -qE "^(quillaret\.global: )?app path is '" "$out/first.log" || fail "no 'app path is' line in the log"
 # Any warning from the interface names its file.
-if grep -E 'qrc:/|file:///' "$out/first.log"; then
+if grep -E 'qrc:/|file:///|cannot load the font' "$out/first.log"; then
     fail "the interface reported problems"
 fi
 
@@ -133,8 +156,15 @@ for _ in $(seq 50); do [ -z "$(windows)" ] && break; sleep 0.1; done
 
 start after-kill
 wait_window >/dev/null || fail "no window on the start after a killed instance"
-wmctrl -c "$title" || fail "wmctrl could not close the window"
-wait_exit "$pid" || fail "the program did not end after its window was closed"
-[ "$status" = 0 ] || fail "exit status $status after a killed instance"
+# SIGTERM (a logout, a service manager) ends it as cleanly as closing the window.
+rm -f "$settings"
+kill -TERM "$pid"
+wait_exit "$pid" || fail "the program did not end on SIGTERM"
+[ "$status" = 0 ] || fail "exit status $status on SIGTERM"
+grep -q '^geometry=@Rect(' "$settings" || fail "no settings written on SIGTERM"
+# Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
+if grep -E "^(quillaret\.[a-z]+: )?(app path is|font size)" "$out/after-kill.log"; then
+    fail "debug lines on a plain start"
+fi
 
 echo "PASS"

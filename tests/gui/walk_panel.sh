@@ -34,7 +34,7 @@ field() {
 # Every value the panel reported equals the command line's for its instant.
 check_panel() {
     local what="$1" at
-    at="$(field dateTime)"
+    at="$(field instant)"
     "$cli" ephemeris --lon "$LON" --lat "$LAT" --at "$at" >"$WALK_OUT/cli.json" \
         || walk_fail "$what: quillaret-cli failed"
     walk_last_report panel >"$WALK_OUT/panel.json"
@@ -43,10 +43,13 @@ import json, sys
 panel = json.load(open(sys.argv[1]))
 cli = json.load(open(sys.argv[2]))
 bad = []
+# quillaret-cli writes seconds and the offset; the panel shows the local minute.
+def minute(v):
+    return v[:16] if isinstance(v, str) else v
 for key in ("time", "lunarDay", "zodiac", "isVoC", "nextRising", "nextSetting", "upperTransit",
             "lowerTransit", "prevNewMoon", "nextNewMoon", "prevFirstQuarter", "nextFirstQuarter",
             "prevFullMoon", "nextFullMoon", "prevThirdQuarter", "nextThirdQuarter"):
-    if panel.get(key) != cli.get(key):
+    if panel.get(key) != minute(cli.get(key)):
         bad.append("%s: panel %r, cli %r" % (key, panel.get(key), cli.get(key)))
 for key in ("phase", "illumination", "zodiacDegrees"):
     if abs(panel[key] - cli[key]) > 1e-9:

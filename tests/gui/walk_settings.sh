@@ -68,7 +68,7 @@ compare_calendar() {
     walk_last_report calendar >"$WALK_WORK/shown.json"
     /usr/bin/python3 - "$WALK_WORK/month.json" "$WALK_WORK/shown.json" <<'PY'
 import json, sys
-cli = json.load(open(sys.argv[1]))
+cli = json.load(open(sys.argv[1]))["cells"]
 shown = json.load(open(sys.argv[2]))["cells"]
 for cell, row in zip(shown, cli):
     f, s = row["first"], row["second"]
@@ -133,7 +133,8 @@ t=$(walk_field panel 'v["time"]')
 expected=$("$CLI" ephemeris --at "$t" --city "Berlin, Germany") || walk_fail "the tool failed"
 for field in zodiac lunarDay nextRising nextSetting upperTransit; do
     got=$(walk_field panel "v['$field']")
-    want=$(echo "$expected" | py "import json,sys; print(json.load(sys.stdin)['$field'])")
+    # The tool writes seconds and the offset; the panel reports the local minute.
+    want=$(echo "$expected" | py "import json,sys; v=json.load(sys.stdin)['$field']; print(v[:16] if isinstance(v, str) else v)")
     [ "$got" = "$want" ] || walk_fail "panel $field for Berlin at $t: $got, the tool says $want"
 done
 open_calendar
