@@ -23,6 +23,10 @@ namespace app {
 
 namespace {
 
+// Built once; they go with the application object, after the window.
+QPointer<geo::LocationStore> locationStore;
+QPointer<geo::Object> locations;
+
 // The updater lives as long as the settings store it records its checks in.
 void registerUpdater()
 {
@@ -41,10 +45,6 @@ void registerUpdater()
                      &global::Updater::checkForUpdates);
     global::Updater::registerInstance(updater);
 }
-
-// Built once; they go with the application object, after the window.
-QPointer<geo::LocationStore> locationStore;
-QPointer<geo::Object> locations;
 
 } // namespace
 
@@ -71,7 +71,11 @@ void registerModules()
                              calculation->setObserverVector(location.vector());
                          });
     }
-    qmlRegisterSingletonInstance("Astro", 1, 0, "Session", session.data());
+    // Every engine gets the same object (a singleton instance would serve only the first).
+    qmlRegisterSingletonType<astro::Session>("Astro", 1, 0, "Session",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* {
+                                                 return session.data();
+                                             });
     geo::Object::registerTypes(locations, locationStore);
     global::Object::registerTypes();
     registerUpdater();

@@ -30,9 +30,9 @@ int citiesCommand(const QStringList& arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Prints the cities whose name contains LOOKUP (in any case, accents ignored) as the\n"
         "JSON list \"cities\", as the location form lists them: the stored location first,\n"
-        "then the cities of that very name, those whose name starts with it, those with a word\n"
-        "that starts with it, and the rest, each group the most populous first; 30 records at\n"
-        "most."));
+        "then the cities of that very name, those whose name starts with it, those with a\n"
+        "word that starts with it, and the rest, each group the most populous first; 30\n"
+        "records at most."));
     parser.addPositionalArgument(
         QStringLiteral("LOOKUP"),
         QStringLiteral("Part of a city's name; \"\" lists the most populous cities."));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Reading the three database files line by line, the sorted city list, and the two searches
-// over it, each on a small fixture that shows one rule.
+// Reading the database files line by line, the populations beside them, the ranked city list
+// and the lookups by name, each on a small fixture that shows one rule.
 #include "geo/database.h"
+#include "tests/geo/databasefixture.h"
 #include "tests/common/logcapture.h"
 
 #include <QDir>
@@ -10,45 +11,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-
-namespace {
-
-const QByteArray Countries = "\"Germany\",\"DE\"\n"
-                             "\"United States\",\"US\"\n"
-                             "\"France\",\"FR\"\n";
-const QByteArray Regions = "DE,State of Berlin,16\n"
-                           "DE,Brandenburg,11\n"
-                           "DE,Bavaria,02\n"
-                           "US,Illinois,IL\n";
-
-// "name|region|country|longitude|latitude", as the tables below write records.
-QString describe(const geo::Location& l)
-{
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(l.name(), l.region(), l.country())
-        .arg(l.longitude())
-        .arg(l.latitude());
-}
-
-QStringList describe(const QVector<geo::Location>& locations)
-{
-    QStringList result;
-    for (const geo::Location& l : locations) {
-        result << describe(l);
-    }
-    return result;
-}
-
-QStringList names(const QVector<geo::Location>& locations)
-{
-    QStringList result;
-    for (const geo::Location& l : locations) {
-        result << l.name();
-    }
-    return result;
-}
-
-} // namespace
 
 class TestDatabase : public QObject
 {
@@ -69,48 +31,27 @@ private slots:
     void emptyAndAbsentFiles();
     void locationExists_data();
     void locationExists();
-    void search_data();
-    void search();
-    void fold_data();
-    void fold();
-    void ranking_data();
-    void ranking();
     void populationFile_data();
     void populationFile();
-    void nearest_data();
-    void nearest();
 
 private:
-    QString write(const QString& name, const QByteArray& content);
-    // A database from these files, each written only when given.
+    QString write(const QString& name, const QByteArray& content)
+    {
+        return m_files.write(name, content);
+    }
     geo::Database load(const QByteArray& countries, const QByteArray& regions,
-                       const QByteArray& cities, const QByteArray& population = QByteArray());
+                       const QByteArray& cities, const QByteArray& population = QByteArray())
+    {
+        return m_files.load(countries, regions, cities, population);
+    }
 
-    QTemporaryDir m_dir;
+    fixture::Files m_files;
 };
 
-QString TestDatabase::write(const QString& name, const QByteArray& content)
-{
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size()) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
-
-geo::Database TestDatabase::load(const QByteArray& countries, const QByteArray& regions,
-                                 const QByteArray& cities, const QByteArray& population)
-{
-    geo::Database database;
-    database.parseCountries(write(QStringLiteral("countries.txt"), countries));
-    database.parseRegions(write(QStringLiteral("regions.txt"), regions));
-    database.parseCities(write(QStringLiteral("cities.txt"), cities),
-                         population.isNull() ? QString()
-                                             : write(QStringLiteral("population.txt"), population));
-    return database;
-}
+using fixture::Countries;
+using fixture::Regions;
+using fixture::describe;
+using fixture::names;
 
 void TestDatabase::countries_data()
 {
@@ -407,163 +348,6 @@ void TestDatabase::locationExists()
     QCOMPARE(database.locationExists(name, region, country), exists);
 }
 
-void TestDatabase::search_data()
-{
-    QTest::addColumn<QString>("lookup");
-    QTest::addColumn<geo::Location>("current");
-    QTest::addColumn<QStringList>("expected"); // names, or "N: name" for the first N names
-
-    const geo::Location berlin(13.4, 52.5, "Berlin", "State of Berlin", "Germany");
-    const geo::Location custom(5, 6, "Custom city");
-    const geo::Location nowhere;
-
-    QTest::newRow("inside a name, any position")
-        << "erli" << nowhere << QStringList{"Berlin", "Berlin", "Berlin"};
-    QTest::newRow("trailing space does not match a name's end")
-        << "lin " << nowhere << QStringList{"Lin Town"};
-    QTest::newRow("region and country names are not searched")
-        << "bavaria" << nowhere << QStringList{};
-    QTest::newRow("no match across neighbouring names") << "enaa" << nowhere << QStringList{};
-    QTest::newRow("line feed in the lookup") << "aachen\naalen" << nowhere << QStringList{};
-    QTest::newRow("current listed once and first; same name and country left out")
-        << "berlin" << berlin << QStringList{"Berlin", "Berlin"};
-    QTest::newRow("custom place first") << "zzz" << custom << QStringList{"Custom city"};
-    QTest::newRow("empty lookup: current and the first cities")
-        << "" << custom << QStringList{"Custom city", "Aachen", "Aalen", "Berlin"};
-    QTest::newRow("at most 30, the current one included")
-        << "city" << custom << QStringList{"30: Custom city", "City 00", "City 01"};
-    QTest::newRow("at most 30 without a current one")
-        << "city" << nowhere << QStringList{"30: City 00", "City 01"};
-}
-
-void TestDatabase::search()
-{
-    QFETCH(QString, lookup);
-    QFETCH(geo::Location, current);
-    QFETCH(QStringList, expected);
-
-    QByteArray file = "DE,Berlin,16,52.5,13.4\n"
-                      "DE,Berlin,11,52.4,13.0\n" // same name and country, other region
-                      "US,Berlin,IL,42.0,-88.0\n"
-                      "DE,Aalen,48.8,10.1\n"
-                      "DE,Aachen,50.8,6.1\n"
-                      "DE,Lin Town,16,1,1\n";
-    for (int i = 0; i < 40; ++i) {
-        file += QStringLiteral("US,City %1,1,1\n").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
-    }
-    const geo::Database database = load(Countries, Regions, file);
-    const QVector<geo::Location> result = database.search(lookup, current);
-
-    if (!expected.isEmpty() && expected.first().contains(QLatin1String(": "))) {
-        const int count = expected.first().section(QLatin1String(": "), 0, 0).toInt();
-        expected.first() = expected.first().section(QLatin1String(": "), 1);
-        QCOMPARE(result.size(), count);
-        QCOMPARE(names(result).mid(0, expected.size()), expected);
-        return;
-    }
-    QCOMPARE(names(result).mid(0, expected.size()), expected);
-    if (lookup.isEmpty()) {
-        QCOMPARE(result.size(), 30);
-    } else {
-        QCOMPARE(result.size(), expected.size());
-    }
-    if (!current.name().isEmpty()) {
-        QCOMPARE(result.first(), current);
-    }
-    if (lookup == QLatin1String("berlin")) {
-        QCOMPARE(result.at(1).country(), QStringLiteral("United States"));
-    }
-}
-
-void TestDatabase::fold_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("folded");
-    QTest::newRow("case and accents") << QString::fromUtf8("S\xC3\xA3o PAULO") << QByteArray("sao paulo");
-    QTest::newRow("accent written as a combining mark")
-        << QString::fromUtf8("Zu\xCC\x88rich") << QByteArray("zurich");
-    QTest::newRow("letters spelled out") << QString::fromUtf8("Stra\xC3\x9F" "e \xC3\x86r\xC3\xB8 \xC5\x81\xC3\xB3" "d\xC5\xBA")
-                                         << QByteArray("strasse aero lodz");
-    QTest::newRow("hyphens and dashes as spaces, apostrophes alike")
-        << QString::fromUtf8("Winston-Salem L\xE2\x80\x99" "Aquila \xE2\x80\x93 x`y")
-        << QByteArray("winston salem l'aquila   x'y");
-    QTest::newRow("other scripts lower-cased")
-        << QString::fromUtf8("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0")
-        << QString::fromUtf8("\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0").toUtf8();
-    QTest::newRow("a ligature") << QString::fromUtf8("\xEF\xAC\x81nland") << QByteArray("finland");
-}
-
-void TestDatabase::fold()
-{
-    QFETCH(QString, text);
-    QFETCH(QByteArray, folded);
-    QCOMPARE(geo::Database::fold(text), folded);
-}
-
-void TestDatabase::ranking_data()
-{
-    QTest::addColumn<QString>("lookup");
-    QTest::addColumn<geo::Location>("current");
-    QTest::addColumn<QStringList>("expected"); // "name/country code" of every record
-
-    const geo::Location nowhere;
-    const geo::Location sydney(151.2, -33.9, "Sydney", "", "Australia");
-    QTest::newRow("the name, then names starting with it, words, anywhere; by population")
-        << "sydney" << nowhere
-        << QStringList{"Sydney/AU", "Sydney/CA", "Sydneyville/US", "North Sydney/AU",
-                       "Hampden Sydney/US", "Oldsydney/US"};
-    QTest::newRow("the current place first, its like left out")
-        << "SYDNEY" << sydney
-        << QStringList{"Sydney/CA", "Sydneyville/US", "North Sydney/AU", "Hampden Sydney/US",
-                       "Oldsydney/US"};
-    QTest::newRow("accents and case ignored both ways")
-        << "sao paulo" << nowhere << QStringList{QString::fromUtf8("S\xC3\xA3o Paulo/BR")};
-    QTest::newRow("typed with the accent") << QString::fromUtf8("Z\xC3\xBCR") << nowhere
-                                           << QStringList{QString::fromUtf8("Z\xC3\xBCrich/CH"), "Lake Zurich/US"};
-    QTest::newRow("a later word of the name counts as a word")
-        << "berg" << nowhere << QStringList{"Oldberg Bergen/DE", "Heidelberg/DE"};
-    QTest::newRow("empty: the most populous") << "" << nowhere
-        << QStringList{QString::fromUtf8("S\xC3\xA3o Paulo/BR"), "Oldsydney/US", "Sydney/AU"};
-}
-
-void TestDatabase::ranking()
-{
-    QFETCH(QString, lookup);
-    QFETCH(geo::Location, current);
-    QFETCH(QStringList, expected);
-    const QByteArray countries = "Australia,AU\nCanada,CA\nUnited States,US\nBrazil,BR\n"
-                                 "Switzerland,CH\nGermany,DE\n";
-    const QByteArray cities = "US,Hampden Sydney,1,1\n"
-                              "AU,North Sydney,1,1\n"
-                              "CA,Sydney,1,1\n"
-                              "AU,Sydney,1,1\n"
-                              "US,Oldsydney,1,1\n"
-                              "US,Sydneyville,1,1\n"
-                              "BR,S\xC3\xA3o Paulo,1,1\n"
-                              "CH,Z\xC3\xBCrich,1,1\n"
-                              "US,Lake Zurich,1,1\n"
-                              "DE,Heidelberg,1,1\n"
-                              "DE,Oldberg Bergen,1,1\n";
-    const QByteArray population = "# population of each line of cities.txt: 11\n"
-                                  "1000\n60000\n100000\n4600000\n9000000\n500000\n"
-                                  "10000000\n400000\n20000\n160000\n10\n";
-    const geo::Database database = load(countries, {}, cities, population);
-    QStringList actual;
-    const QVector<geo::Location> result = database.search(lookup, current);
-    for (int i = current.name().isEmpty() ? 0 : 1; i < result.size(); ++i) {
-        const QString& country = result.at(i).country();
-        actual << result.at(i).name() + QLatin1Char('/') +
-                      database.countries().key(country).toUpper();
-    }
-    if (!current.name().isEmpty()) {
-        QCOMPARE(result.first(), current);
-    }
-    QCOMPARE(actual.mid(0, expected.size()), expected);
-    if (!lookup.isEmpty()) {
-        QCOMPARE(actual.size(), expected.size());
-    }
-}
-
 void TestDatabase::populationFile_data()
 {
     QTest::addColumn<QByteArray>("population"); // null: no file
@@ -596,48 +380,6 @@ void TestDatabase::populationFile()
         load(Countries, Regions, "DE,Aa,1,1\nDE,broken\nDE,Ab,1,1\nDE,Ac,1,1\n", population);
     QCOMPARE(names(database.search(QStringLiteral("a"), geo::Location())), expected);
     QCOMPARE(log.count(QStringLiteral("ignored ")), ignored ? 1 : 0);
-}
-
-void TestDatabase::nearest_data()
-{
-    QTest::addColumn<double>("longitude");
-    QTest::addColumn<double>("latitude");
-    QTest::addColumn<QString>("expected"); // empty: the empty record
-
-    QTest::newRow("on a city") << 13.4 << 52.5 << "Berlin";
-    QTest::newRow("exactly 30 away counts") << 10.0 << -70.0 << "Pole";
-    QTest::newRow("more than 30 away from every city") << 10.5 << -70.0 << "";
-    QTest::newRow("no wrap at 180") << -179.0 << 20.0 << "";
-    QTest::newRow("from the other side it is near") << 178.0 << 20.0 << "Dateline";
-    QTest::newRow("tie: the first in sorted order") << -50.0 << 0.0 << "Alpha";
-    // Diagonal lies nearer as the crow flies (4.2 against 5), but the sum of the two
-    // differences is what counts (6 against 5).
-    QTest::newRow("summed differences, not straight-line distance") << 100.0 << -40.0 << "Straight";
-}
-
-void TestDatabase::nearest()
-{
-    QFETCH(double, longitude);
-    QFETCH(double, latitude);
-    QFETCH(QString, expected);
-    // Beta comes first in the file, Alpha first in sorted order; both lie 10 from (-50, 0).
-    const geo::Database database = load(Countries, Regions,
-                                        "US,Beta,0,-60\n"
-                                        "US,Alpha,0,-40\n"
-                                        "DE,Berlin,16,52.5,13.4\n"
-                                        "DE,Munich,02,48.1,11.6\n"
-                                        "US,Dateline,20,179\n"
-                                        "US,Pole,-90,0\n"
-                                        "US,Diagonal,-37,103\n"
-                                        "US,Straight,-40,105\n");
-    const geo::Location near = database.nearest(longitude, latitude);
-    if (expected.isEmpty()) {
-        QCOMPARE(near, geo::Location::none());
-        QCOMPARE(near.longitude(), 360.0);
-        QCOMPARE(near.latitude(), 360.0);
-    } else {
-        QCOMPARE(near.name(), expected);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
