@@ -85,7 +85,13 @@ Updater::~Updater()
 void Updater::registerInstance(Updater* updater)
 {
     QQmlEngine::setObjectOwnership(updater, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Global", 1, 0, "Updater", updater);
+    // Every engine gets the same object (a singleton instance would serve only the first).
+    static QPointer<Updater> registered;
+    registered = updater;
+    qmlRegisterSingletonType<Updater>("Global", 1, 0, "Updater",
+                                      [](QQmlEngine*, QJSEngine*) -> QObject* {
+                                          return registered.data();
+                                      });
 }
 
 void Updater::setEnabled(bool enabled)
