@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/calculation.h"
 
+#include "common/worker.h"
 #include "astro/logging.h"
 #include "astro/primitives.h"
 
@@ -47,13 +48,7 @@ Calculation::Calculation(QObject* parent) : QObject(parent)
         std::lock_guard<std::mutex> lock(liveMutex);
         live().insert(this);
     }
-    if (auto* app = QCoreApplication::instance()) {
-        // Quitting must not wait for a long search that nobody will see.
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_stopping = true;
-            m_tasks.close();
-        });
-    }
+    quillaret::stopOnQuit(this, m_tasks, m_stopping);
 }
 
 Calculation::~Calculation()
@@ -62,8 +57,7 @@ Calculation::~Calculation()
         std::lock_guard<std::mutex> lock(liveMutex);
         live().remove(this);
     }
-    m_stopping = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stopping);
 }
 
 QString Calculation::body() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/calendarmodel.h"
 
+#include "common/worker.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
 
@@ -26,20 +27,17 @@ CalendarModel::CalendarModel(QObject* parent)
         m_entries.append(CalendarEntry(new Ephemeris(this), new Ephemeris(this), 0));
     }
     m_days = gridDays(m_activeMonth);
+    // Closing also keeps a queued hand-over from writing cells after quit.
     if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_closing = true;
-            m_stop = true;
-            m_tasks.close();
-        });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_closing = true; });
     }
+    quillaret::stopOnQuit(this, m_tasks, m_stop);
 }
 
 CalendarModel::~CalendarModel()
 {
     m_closing = true;
-    m_stop = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stop);
 }
 
 Calculation* CalendarModel::calculation() const

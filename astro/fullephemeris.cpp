@@ -2,6 +2,7 @@
 // The full record of one instant, computed on the global pool for the lunar panel.
 #include "astro/calculation.h"
 
+#include "common/worker.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
 
@@ -92,12 +93,7 @@ void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
     if (m_stopping.load()) {
         return; // the receiver is going away; the record dies with the unique_ptr
     }
-    // QML reads the record on the GUI thread and its collector frees it.
-    if (auto* app = QCoreApplication::instance()) {
-        record->moveToThread(app->thread());
-    }
-    QQmlEngine::setObjectOwnership(record.get(), QQmlEngine::JavaScriptOwnership);
-    emit ephemerisCalculated(record.release());
+    emit ephemerisCalculated(quillaret::handOverToQml(record.release()));
 }
 
 } // namespace astro

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/searchmodel.h"
 
+#include "common/worker.h"
 #include "astro/dayrecord.h"
 #include "astro/ephemeris.h"
 #include "astro/logging.h"
@@ -17,18 +18,12 @@ namespace astro {
 
 SearchModel::SearchModel(QObject* parent) : QObject(parent)
 {
-    if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_stop = true;
-            m_tasks.close();
-        });
-    }
+    quillaret::stopOnQuit(this, m_tasks, m_stop);
 }
 
 SearchModel::~SearchModel()
 {
-    m_stop = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stop);
 }
 
 Calculation* SearchModel::calculation() const
@@ -76,12 +71,7 @@ void SearchModel::searchEnded()
 
 void SearchModel::deliver(Ephemeris* record, bool timeout)
 {
-    // QML reads the record on the GUI thread and its collector frees it.
-    if (auto* app = QCoreApplication::instance()) {
-        record->moveToThread(app->thread());
-    }
-    QQmlEngine::setObjectOwnership(record, QQmlEngine::JavaScriptOwnership);
-    emit searchResult(record, timeout);
+    emit searchResult(quillaret::handOverToQml(record), timeout);
 }
 
 void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, int results)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "export/exporter.h"
 
+#include "common/worker.h"
 #include "astro/calculation.h"
 #include "export/calendarfile.h"
 #include "export/moonevents.h"
@@ -19,18 +20,12 @@ static_assert(int(Exporter::Phases) == int(EventKind::Phases) &&
 
 Exporter::Exporter(QObject* parent) : QObject(parent)
 {
-    if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_stop = true;
-            m_tasks.close();
-        });
-    }
+    quillaret::stopOnQuit(this, m_tasks, m_stop);
 }
 
 Exporter::~Exporter()
 {
-    m_stop = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stop);
 }
 
 void Exporter::setCalculation(astro::Calculation* calculation)

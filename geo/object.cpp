@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "geo/object.h"
 
+#include "common/worker.h"
 #include "geo/logging.h"
 #include "global/platform.h"
 
@@ -31,19 +32,12 @@ Object::Object(LocationStore& store, const QString& folder, QObject* parent)
     connect(&m_store, &LocationStore::storedLatitudeChanged, this,
             &Object::storedLatitudeChanged);
 
-    // Work nobody will see must neither run nor keep the process alive at quit.
-    if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_stop = true;
-            m_tasks.close();
-        });
-    }
+    quillaret::stopOnQuit(this, m_tasks, m_stop);
 }
 
 Object::~Object()
 {
-    m_stop = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stop);
 }
 
 void Object::registerMetaTypes()
@@ -176,13 +170,7 @@ void Object::searchAsync(const QString& lookup, const Location& current)
         std::lock_guard<std::mutex> lock(m_resultMutex);
         m_searchResult = result;
     }
-    auto* list = new LocationList(result);
-    // QML reads the list on the GUI thread, and its collector frees it.
-    if (auto* app = QCoreApplication::instance()) {
-        list->moveToThread(app->thread());
-    }
-    QQmlEngine::setObjectOwnership(list, QQmlEngine::JavaScriptOwnership);
-    emit searchCompleted(list);
+    emit searchCompleted(quillaret::handOverToQml(new LocationList(result)));
 }
 
 void Object::searchCoordsAsync(double longitude, double latitude)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "text/loader.h"
 
+#include "common/worker.h"
 #include "text/document.h"
 #include "text/logging.h"
 
@@ -25,20 +26,12 @@ const QLatin1String EncSuffix(".enc");
 
 Loader::Loader(QObject* parent) : QObject(parent)
 {
-    if (auto* app = QCoreApplication::instance()) {
-        // On quit nobody is left to show a document: queued loads do nothing, running ones
-        // finish their parse and deliver nothing.
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_stopping = true;
-            m_tasks.close();
-        });
-    }
+    quillaret::stopOnQuit(this, m_tasks, m_stopping);
 }
 
 Loader::~Loader()
 {
-    m_stopping = true;
-    m_tasks.closeAndWait();
+    quillaret::stopAndWait(m_tasks, m_stopping);
 }
 
 QString Loader::defaultKey()
@@ -131,12 +124,7 @@ void Loader::loadAsync(const QString& file)
     if (m_stopping || !isSignalConnected(QMetaMethod::fromSignal(&Loader::documentLoaded))) {
         return;
     }
-    // The receiver uses the document on the GUI thread, and QML's collector frees it.
-    if (auto* app = QCoreApplication::instance()) {
-        document->moveToThread(app->thread());
-    }
-    QQmlEngine::setObjectOwnership(document.get(), QQmlEngine::JavaScriptOwnership);
-    emit documentLoaded(file, document.release());
+    emit documentLoaded(file, quillaret::handOverToQml(document.release()));
 }
 
 } // namespace text
