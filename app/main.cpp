@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
                      [] { QThreadPool::globalInstance()->clear(); });
 
     app::registerModules();
+    app::startTestProbe(UI::instance());
 
     UI::instance()->init();
     const int result = app->exec();

@@ -6,6 +6,7 @@
 #include "geo/object.h"
 #include "global/object.h"
 #include "text/loader.h"
+#include "ui/testprobe.h"
 #include "ui/ui.h"
 
 namespace app {
@@ -18,6 +19,19 @@ void registerModules()
     text::Loader::registerTypes();
     geo::Object::registerTypes();
     global::Object::registerTypes();
+}
+
+void startTestProbe(QQuickWindow* window)
+{
+    auto* probe = ui::TestProbe::fromEnvironment(window);
+    if (!probe) {
+        return;
+    }
+    probe->registerObject(QStringLiteral("UI"), window);
+    probe->registerObject(QStringLiteral("Global"), Global());
+    probe->registerSingleton(QStringLiteral("Geo"), QStringLiteral("Geo"), QStringLiteral("Geo"));
+    probe->registerSingleton(QStringLiteral("TextLoader"), QStringLiteral("Text"),
+                             QStringLiteral("TextLoader"));
 }
 
 } // namespace app

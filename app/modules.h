@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+class QQuickWindow;
+
 namespace app {
 
 // Sets up the ephemeris library and registers the program's QML modules (Astro, UI, Text,
 // Geo, Global) in the order the interface expects. Shared by the program and its QML tests,
 // so the tests see exactly the modules the window sees.
 void registerModules();
+
+// With QUILLARET_TEST_PROBE set, opens the window's test probe and names the services a
+// walk reads (UI, Global, Geo, TextLoader); otherwise does nothing.
+void startTestProbe(QQuickWindow* window);
 
 } // namespace app

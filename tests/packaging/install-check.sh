@@ -42,5 +42,5 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" \
     || fail "appstreamcli validate"
 
-"$source/tests/gui/smoke.sh" "$prefix/bin/quillaret" "$out" || fail "the installed program"
+"$source/tests/gui/smoke.py" "$prefix/bin/quillaret" "$out" || fail "the installed program"
 echo "PASS"
