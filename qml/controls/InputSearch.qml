@@ -269,6 +269,7 @@ FocusScope {
                             }
                             MouseArea {
                                 id: rowMouse
+                                objectName: "option" + index
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor

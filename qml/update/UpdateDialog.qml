@@ -60,8 +60,6 @@ Item {
             }
             installFailed.failed = false;
             updateNowButton.enabled = true;
-            UI.testReport("updateDialog", { "visible": root.visible, "info": infoLine.text,
-                                            "updateNowEnabled": updateNowButton.enabled });
         }
     }
 

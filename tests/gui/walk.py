@@ -339,3 +339,24 @@ def cli(program, *args):
 def minute(iso):
     """'2026-03-20T12:00' from the probe's ISO time with offset (or None)."""
     return iso[:16] if iso else None
+
+
+RECORD_TIMES = ("nextRising", "nextSetting", "upperTransit", "lowerTransit", "prevNewMoon",
+                "nextNewMoon", "prevFirstQuarter", "nextFirstQuarter", "prevFullMoon",
+                "nextFullMoon", "prevThirdQuarter", "nextThirdQuarter")
+
+
+def record_differences(record, expected):
+    """How a record the probe read differs from quillaret-cli's for the same minute and place:
+    times to the minute, numbers to 1e-9; an empty list when they agree."""
+    bad = []
+    for key in ("time",) + RECORD_TIMES:
+        if minute(record.get(key)) != expected.get(key):
+            bad.append("%s: window %r, cli %r" % (key, minute(record.get(key)), expected.get(key)))
+    for key in ("lunarDay", "zodiac", "isVoC"):
+        if record.get(key) != expected.get(key):
+            bad.append("%s: window %r, cli %r" % (key, record.get(key), expected.get(key)))
+    for key in ("phase", "illumination", "zodiacDegrees"):
+        if abs(record[key] - expected[key]) > 1e-9:
+            bad.append("%s: window %r, cli %r" % (key, record[key], expected[key]))
+    return bad
