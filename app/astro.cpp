@@ -6,6 +6,8 @@
 #include "astro/searchmodel.h"
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
+#include "astro/panelcontroller.h"
+#include "astro/session.h"
 #include "astro/primitives.h"
 #include "export/exporter.h"
 
@@ -32,6 +34,7 @@ void Astro::registerTypes()
     qmlRegisterType<astro::Calculation>(uri, 1, 0, "Calculation");
     qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
     qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
+    qmlRegisterType<astro::PanelController>(uri, 1, 0, "PanelController");
     qmlRegisterType<ical::Exporter>(uri, 1, 0, "CalendarExport");
     qmlRegisterSingletonType<Astro>(uri, 1, 0, "Astro",
                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new Astro(); });

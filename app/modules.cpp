@@ -3,11 +3,16 @@
 
 #include "app/astro.h"
 #include "astro/primitives.h"
+#include "astro/session.h"
 #include "geo/object.h"
 #include "global/object.h"
 #include "text/loader.h"
 #include "ui/testprobe.h"
 #include "ui/ui.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlEngine>
 
 namespace app {
 
@@ -15,6 +20,12 @@ void registerModules()
 {
     astro::init();
     Astro::registerTypes();
+    // The window's state, built once; it goes with the application object, after the window.
+    static QPointer<astro::Session> session;
+    if (!session) {
+        session = new astro::Session(QCoreApplication::instance());
+    }
+    qmlRegisterSingletonInstance("Astro", 1, 0, "Session", session.data());
     UI::registerTypes();
     text::Loader::registerTypes();
     geo::Object::registerTypes();

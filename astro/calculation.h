@@ -78,7 +78,8 @@ public:
     // Records arrive in the order asked; a request still waiting when a newer one comes is
     // dropped, so the newest request's record arrives last. beginEphemeris is paired with
     // ephemerisCalculated for every request that runs (none after quit or destruction).
-    Q_INVOKABLE void fullEphemeris(const QDateTime& time);
+    // Returns the request's number, which its record carries (Ephemeris::request).
+    Q_INVOKABLE qulonglong fullEphemeris(const QDateTime& time);
 
     // Raised on quit or destruction: long searches end early and no result is emitted.
     bool isStopping() const { return m_stopping.load(); }
@@ -118,7 +119,7 @@ private:
     double phaseUnlocked(long body, double jd, const Position& observer);
     // The Moon's longitude and the nine others' at t; false if a library call failed.
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
-    void fullEphemerisAsync(const QDateTime& time);
+    void fullEphemerisAsync(const QDateTime& time, qulonglong request);
 
     mutable std::mutex m_mutex;
     int m_bodyIndex = Planet::MOON;
@@ -127,6 +128,7 @@ private:
     Position m_observer;
 
     std::atomic<bool> m_stopping{false};
+    std::atomic<qulonglong> m_ephemerisRequests{0};
     quillaret::TaskTracker m_tasks;
     // Full ephemerides one at a time, and only the newest waiting one: the panel shows the
     // record of the last instant asked for, and it arrives last.

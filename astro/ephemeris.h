@@ -37,6 +37,8 @@ class Ephemeris : public QObject
     Q_PROPERTY(int zodiac READ zodiac CONSTANT)
     Q_PROPERTY(double zodiacDegrees READ zodiacDegrees CONSTANT)
     Q_PROPERTY(int lunarDay READ lunarDay CONSTANT)
+    // The number of the request that produced it (Calculation::fullEphemeris).
+    Q_PROPERTY(qulonglong request READ request CONSTANT)
 public:
     explicit Ephemeris(QObject* parent = nullptr);
 
@@ -66,6 +68,7 @@ public:
     int zodiac() const;
     double zodiacDegrees() const;
     int lunarDay() const;
+    qulonglong request() const { return m_request; }
 
     void setTime(const QDateTime& v) { m_time = toMinute(v); }
     void setPrevNewMoon(const QDateTime& v) { m_prevNewMoon = toMinute(v); }
@@ -89,6 +92,7 @@ public:
     void setPhase(double v) { m_phase = v; }
     void setIllumination(double v) { m_illumination = v; }
     void setAyanamsa(double v) { m_ayanamsa = v; }
+    void setRequest(qulonglong v) { m_request = v; }
 
     // Cuts to the whole local minute by moving the instant, so the repeated hour at the
     // end of daylight saving keeps its offset. A null date-time stays null.
@@ -117,6 +121,7 @@ private:
     double m_phase = -1.0;
     double m_illumination = -1.0;
     double m_ayanamsa = -1.0;
+    qulonglong m_request = 0;
 };
 
 } // namespace astro

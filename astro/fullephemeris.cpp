@@ -12,12 +12,14 @@
 
 namespace astro {
 
-void Calculation::fullEphemeris(const QDateTime& time)
+qulonglong Calculation::fullEphemeris(const QDateTime& time)
 {
-    m_ephemerisQueue.post([this, time] { fullEphemerisAsync(time); }, 0);
+    const qulonglong request = ++m_ephemerisRequests;
+    m_ephemerisQueue.post([this, time, request] { fullEphemerisAsync(time, request); }, 0);
+    return request;
 }
 
-void Calculation::fullEphemerisAsync(const QDateTime& time)
+void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
 {
     // Past the ephemeris's range nothing is computed (callers refuse such times first).
     if (!time.isValid() || !isSupportedDate(time.date()) || m_stopping.load()) {
@@ -33,6 +35,7 @@ void Calculation::fullEphemerisAsync(const QDateTime& time)
     };
 
     record->setTime(time);
+    record->setRequest(request);
     record->setPrevNewMoon(phaseAt(0.0, 86400, true));
     record->setNextNewMoon(phaseAt(0.0, 86400, false));
     record->setPrevFirstQuarter(phaseAt(0.25, 1440, true));

@@ -13,8 +13,6 @@ import "calendar"
 import "settings"
 import "update"
 import "js/colors.js" as Colors
-import "js/util.js" as Util
-import "calendar/calendar.js" as Cal
 
 // The main window: the lunar panel at the left, the pages and their switcher at the right.
 Rectangle {
@@ -26,8 +24,6 @@ Rectangle {
     readonly property Item focusedItem: Window.activeFocusItem
     // The open drop-down: an item or a window, anything with hide().
     property var modalWindow: null
-    // The calendar day last copied from the panel to the calendar (see the coupling below).
-    property var panelDay: null
 
     function setModalWindow(item, rect) {
         modalWindow = item;
@@ -89,39 +85,11 @@ Rectangle {
     FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
     FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
-    Calculation {
-        id: calculation
-        objectName: "calculation"
-        body: "moon"
-        observerVector: Geo.location.vector
-        onObserverVectorChanged: {
-            calendarModel.refresh();
-            moonPanel.refresh();
-        }
-    }
-
-    CalendarModel {
-        id: calendarModel
-        objectName: "calendarModel"
-        calculation: calculation
-        selectedDate: Util.dayAtNoon(new Date())
-        activeMonth: Util.dayAtNoon(new Date())
-        onSelectedDateChanged: {
-            // The panel moves to the chosen day and keeps its clock time.
-            // Read as a local day: a plain C++ date arrives as midnight UTC, the day before
-            // west of Greenwich, and the panel's answer would move the calendar again.
-            var d = Cal.modelDay(selectedDate);
-            var t = moonPanel.dateTime;
-            if (!d || !t || Util.sameDay(d, t))
-                return;
-            moonPanel.dateTime = new Date(d.getFullYear(), d.getMonth(), d.getDate(),
-                                          t.getHours(), t.getMinutes(), 0, 0);
-        }
-    }
-
-    SearchModel {
-        id: calendarSearchModel
-        calculation: calculation
+    // The observer is the chosen place; the session computes again when it moves.
+    Binding {
+        target: Session.calculation
+        property: "observerVector"
+        value: Geo.location.vector
     }
 
     DropShadow {
@@ -143,17 +111,6 @@ Rectangle {
             focus: true
             width: 294 * UI.ppp
             height: parent.height
-            calculation: calculation
-            // Only a new calendar day moves the calendar: "Now" ticks every minute and must
-            // not pull a user who browses another month back to today.
-            onDateTimeChanged: {
-                if (Util.sameDay(dateTime, window.panelDay))
-                    return;
-                window.panelDay = dateTime;
-                var day = Util.dayAtNoon(dateTime);
-                calendarModel.selectedDate = day;
-                calendarModel.activeMonth = day;
-            }
         }
 
         Rectangle {
@@ -200,9 +157,9 @@ Rectangle {
                     visible: pages.currentIndex === 1
                     active: visible || status !== Loader.Null
                     sourceComponent: CalendarPage {
-                        model: calendarModel
-                        searchModel: calendarSearchModel
-                        onDateTimeSelected: moonPanel.dateTime = value
+                        model: Session.calendar
+                        searchModel: Session.search
+                        onDateTimeSelected: Session.panel.jumpTo(value)
                     }
                 }
                 Loader {

@@ -10,7 +10,7 @@ QUILLARET_PACKAGES=(
     qml-module-qtquick-layouts qml-module-qtquick-dialogs qml-module-qtgraphicaleffects qml-module-qttest
     libgl1-mesa-dri libswe-dev fonts-font-awesome fonts-paratype fonts-liberation fonts-dejavu-core
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
-    tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime
+    tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime iproute2
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.
@@ -34,6 +34,16 @@ install_packages() {
         as_root apt-get update -q
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
     fi
+}
+
+# The tests talk to servers on 127.0.0.1 and nothing else; a fresh network namespace
+# (unshare -n) starts with its loopback interface down.
+ensure_loopback() {
+    if ip -o link show lo 2>/dev/null | grep -q '<[^>]*\bUP\b'; then
+        return
+    fi
+    echo "Bringing up the loopback interface"
+    as_root ip link set lo up
 }
 
 # configure_and_build BUILD_DIR [cmake options...]

@@ -228,7 +228,8 @@ FocusScope {
             root.gridMs = -1;
             switcher.selectedDate = view.activeMonth;
         }
-        function onSelectedDateChanged() { root.reportCalendar(); }
+        // Once the panel has moved to the day too.
+        function onSelectedDateChanged() { Qt.callLater(root.reportCalendar); }
         function onEntriesCompleted(version) {
             if (version !== root.model.entriesVersion)
                 return;

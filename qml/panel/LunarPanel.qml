@@ -13,37 +13,37 @@ Rectangle {
 
     property real padding: 18 * UI.ppp
     property size primaryMoonSize: Qt.size(174 * UI.ppp, 174 * UI.ppp)
-    property var calculation: null
-    // The record for dateTime; null until the first one arrives, and nothing is shown
-    // from it until then.
-    property var entry: null
-    property date dateTime: timeLine.currentMinute()
+    // The panel's state lives in its controller; these names read it.
+    property var controller: Session.panel
+    readonly property var entry: controller ? controller.entry : null
+    readonly property var dateTime: controller ? controller.dateTime : new Date(NaN)
     // The Moon as seen from the observer's hemisphere.
     property bool southern: Geo.location.latitude < 0
-    // The instant last asked for, and whether its record has arrived.
-    property date requested
-    property bool answered: false
-    readonly property bool busy: !answered
+    readonly property bool busy: controller ? controller.busy : false
     readonly property bool known: entry !== null
 
     function refresh() {
-        if (!calculation)
-            return;
-        requested = dateTime;
-        answered = false;
-        calculation.fullEphemeris(dateTime);
+        if (controller)
+            controller.refresh();
+    }
+
+    function jumpTo(time) {
+        if (controller)
+            controller.jumpTo(time);
     }
 
     function stepDays(days) {
-        timeLine.stepDays(days);
+        timeLine.step(days);
     }
 
     function stepHours(hours) {
-        timeLine.stepHours(hours);
+        if (controller)
+            controller.stepHours(hours);
     }
 
     function followClock() {
-        timeLine.setNow(true);
+        if (controller)
+            controller.now = true;
     }
 
     // Left/Right a day, with Ctrl an hour; Home follows the clock again.
@@ -110,7 +110,7 @@ Rectangle {
             nextFullMoon: reportTime(e.nextFullMoon),
             prevThirdQuarter: reportTime(e.prevThirdQuarter),
             nextThirdQuarter: reportTime(e.nextThirdQuarter),
-            now: timeLine.now,
+            now: root.controller ? root.controller.now : false,
             timeText: timeLine.text,
             southern: root.southern
         });
@@ -118,26 +118,11 @@ Rectangle {
 
     color: Colors.Background.DarkGrey
 
-    onDateTimeChanged: refresh()
     Keys.onPressed: handleKey(event)
-
-    Connections {
-        target: root.calculation
-        function onBeginEphemeris() {
-            root.answered = false;
-        }
-        function onEphemerisCalculated(ephe) {
-            // Only the answer to the latest request: a record for another instant (an
-            // older request, or someone else's) is left alone.
-            if (!ephe || !ephe.time || ephe.time.getTime() !== root.requested.getTime())
-                return;
-            // The first record sets the picture at once; later ones animate to it.
-            moon.animated = root.known;
-            root.entry = ephe;
-            moon.animated = true;
-            root.answered = true;
-            root.report(ephe);
-        }
+    // After the labels have taken the new record.
+    onEntryChanged: {
+        if (entry)
+            Qt.callLater(report, entry);
     }
 
     // A press on the panel outside its controls takes the keyboard focus from any field.
@@ -172,6 +157,8 @@ Rectangle {
                 anchors.fill: parent
                 phase: root.known ? root.entry.phase : 0.5
                 mirrored: root.southern
+                // The minute's refresh swaps the picture; a step the user takes moves it.
+                animated: root.controller ? !root.controller.now : true
             }
 
             Item {
@@ -260,7 +247,7 @@ Rectangle {
                 mirrored: root.southern
                 prevDate: root.known ? root.entry[modelData.prev] : new Date(NaN)
                 nextDate: root.known ? root.entry[modelData.next] : new Date(NaN)
-                onClicked: root.dateTime = date
+                onClicked: root.jumpTo(date)
             }
         }
 
@@ -283,13 +270,7 @@ Rectangle {
         anchors.bottomMargin: 10 * UI.ppp
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.width - 2 * root.padding
-        time: root.dateTime
+        controller: root.controller
         focusTarget: root
-        onUpdateTime: {
-            if (time.getTime() !== root.dateTime.getTime())
-                root.dateTime = time;
-        }
     }
-
-    Component.onCompleted: refresh()
 }

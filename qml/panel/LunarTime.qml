@@ -3,69 +3,20 @@ import QtQuick 2.6
 import UI 1.0
 import "../js/colors.js" as Colors
 import "../js/icons.js" as Icons
-import "../js/util.js" as Util
 
 // The panel's instant: an editable date and time between two day arrows, and the "Now"
-// switch that makes it follow the clock.
+// switch that makes it follow the clock. A view of the panel's controller.
 Item {
     id: root
 
-    property date time
-    property date inputTime
+    property var controller: null
     property alias text: input.text
-    property bool now: false
+    readonly property bool now: controller ? controller.now : false
     // Where the keyboard focus goes when editing ends, so it never stays in the field.
     property Item focusTarget: null
-    readonly property string format: "MM / dd / yyyy hh:mm"
-    // The text last shown for inputTime: typed input is taken only when it differs.
-    property string shownText: ""
-    property bool finishing: false
-    // The computations cover the years up to this one; a later time would get no record.
-    readonly property int lastYear: 3000
-
-    signal updateTime(date time)
-
-    function currentMinute() {
-        var d = new Date();
-        d.setSeconds(0, 0);
-        return d;
-    }
 
     function showTime() {
-        shownText = UI.formatDateTime(inputTime, format);
-        input.text = shownText;
-    }
-
-    function setNow(value) {
-        if (now === value)
-            return;
-        now = value;
-        if (value)
-            tick();
-    }
-
-    function tick() {
-        inputTime = currentMinute();
-        showTime();
-        updateTime(inputTime);
-    }
-
-    function step(next) {
-        if (input.activeFocus)
-            finishEditing();
-        setNow(false);
-        inputTime = next;
-        showTime();
-        updateTime(inputTime);
-    }
-
-    // Calendar days, so the clock time survives a daylight-saving change.
-    function stepDays(days) {
-        step(Util.addDays(inputTime, days));
-    }
-
-    function stepHours(hours) {
-        step(new Date(inputTime.getTime() + hours * 3600 * 1000));
+        input.text = controller ? controller.text : "";
     }
 
     function dropFocus() {
@@ -75,43 +26,30 @@ Item {
             input.focus = false;
     }
 
-    // Takes the typed text when it differs from the shown one; text that does not parse
-    // falls back to the previous time.
+    // Typed text goes to the controller only when it differs from the shown time; what it
+    // refuses shows the time it keeps.
     function finishEditing() {
-        if (finishing)
-            return;
-        finishing = true;
-        var typed = input.text;
-        if (typed !== shownText) {
-            var parsed = Util.parseDate(typed, true);
-            if (!isNaN(parsed.getTime()) && parsed.getFullYear() <= lastYear)
-                inputTime = parsed;
-        }
+        if (controller && input.text !== controller.text)
+            controller.enter(input.text);
         showTime();
         if (input.activeFocus)
             dropFocus();
-        finishing = false;
-        updateTime(inputTime);
     }
 
-    implicitHeight: nowStrip.height + line.height
-
-    onTimeChanged: {
-        // Moved from outside (the calendar, a phase date): stop following the clock.
-        if (time.getTime() !== inputTime.getTime())
-            setNow(false);
-        inputTime = time;
-        showTime();
+    function step(days) {
+        if (input.activeFocus)
+            finishEditing();
+        if (controller)
+            controller.stepDays(days);
     }
 
-    Timer {
-        interval: 1000
-        repeat: true
-        running: root.now
-        onTriggered: {
-            var t = root.currentMinute();
-            if (t.getTime() !== root.inputTime.getTime())
-                root.tick();
+    implicitHeight: nowStrip.height + line.height + hintLabel.height
+
+    Connections {
+        target: root.controller
+        function onDateTimeChanged() {
+            if (!input.activeFocus)
+                root.showTime();
         }
     }
 
@@ -152,7 +90,8 @@ Item {
                 var wanted = !root.now;
                 if (input.activeFocus)
                     root.finishEditing();
-                root.setNow(wanted);
+                if (root.controller)
+                    root.controller.now = wanted;
             }
         }
     }
@@ -178,7 +117,7 @@ Item {
                 anchors.margins: -5 * UI.ppp
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.stepDays(-1)
+                onClicked: root.step(-1)
             }
         }
 
@@ -194,7 +133,11 @@ Item {
             selectByMouse: true
             font.family: "PT Sans, Open Sans, Helvetica"
             font.pixelSize: UI.fontSize(21 * UI.ppp)
-            onActiveFocusChanged: root.setNow(false)
+            // Editing stops the clock, so the typed text is not overwritten under the cursor.
+            onActiveFocusChanged: {
+                if (activeFocus && root.controller)
+                    root.controller.now = false;
+            }
             onEditingFinished: root.finishEditing()
             Keys.onEscapePressed: {
                 root.showTime();
@@ -217,14 +160,25 @@ Item {
                 anchors.margins: -5 * UI.ppp
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.stepDays(1)
+                onClicked: root.step(1)
             }
         }
     }
 
-    Component.onCompleted: {
-        inputTime = time;
-        showTime();
-        setNow(true);
+    // Why the shown time differs from the one asked for (a skipped hour, the end of the years).
+    Text {
+        id: hintLabel
+        objectName: "timeHint"
+        anchors.top: line.bottom
+        width: parent.width
+        height: text === "" ? 0 : implicitHeight
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        color: Colors.Label.Pink
+        font.family: "PT Sans, Open Sans, Helvetica"
+        font.pixelSize: UI.fontSize(13 * UI.ppp)
+        text: root.controller ? root.controller.hint : ""
     }
+
+    Component.onCompleted: showTime()
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
 import QtTest 1.1
+import Astro 1.0
 import "../../../qml/panel"
 import "../../../qml/js/lunar.js" as Lunar
 
@@ -9,16 +10,15 @@ Item {
     width: 294
     height: 560
 
-    // A calculation that answers only when the test says so.
-    QtObject {
-        id: fake
-        property var requests: []
-        signal beginEphemeris()
-        signal ephemerisCalculated(var ephe)
-        function fullEphemeris(t) {
-            requests.push(new Date(t.getTime()));
-            beginEphemeris();
-        }
+    Calculation {
+        id: berlin
+        body: "moon"
+        observerVector: Qt.vector3d(13.405, 52.52, 0)
+    }
+
+    Component {
+        id: controllerComponent
+        PanelController {}
     }
 
     Component {
@@ -47,10 +47,17 @@ Item {
             };
         }
 
-        function makePanel() {
-            fake.requests = [];
-            var panel = createTemporaryObject(panelComponent, scene, { calculation: fake });
+        // A panel on a controller of its own, computing with the engine when asked to.
+        function makePanel(computing) {
+            var controller = createTemporaryObject(controllerComponent, scene);
+            verify(controller);
+            controller.jumpTo(new Date(2026, 4, 1, 22, 30));
+            if (computing)
+                controller.calculation = berlin;
+            var panel = createTemporaryObject(panelComponent, scene, { controller: controller });
             verify(panel);
+            if (computing)
+                tryVerify(function () { return panel.known; }, 20000);
             return panel;
         }
 
@@ -64,35 +71,24 @@ Item {
             return out;
         }
 
-        // Before the first record: the spinner, no numbers, no sign, no dates.
+        // Before the first record: no numbers, no sign, no dates.
         function test_emptyBeforeFirstRecord() {
-            var panel = makePanel();
-            verify(fake.requests.length >= 1);
-            verify(panel.busy);
+            var panel = makePanel(false);
             verify(!panel.known);
             var shown = texts(panel, []).filter(function (t) { return t !== ""; });
             compare(shown, [], "texts shown: " + shown.join(" | "));
         }
 
-        function test_latestRecordOnly() {
-            var panel = makePanel();
-            var asked = panel.dateTime;
-            // Someone else's record, for another instant, is left alone.
-            fake.ephemerisCalculated(record(new Date(2001, 0, 1), 0.3, 2));
-            verify(!panel.known);
-            fake.ephemerisCalculated(record(asked, 0.3, 2));
-            verify(panel.known);
+        // The record's values as the panel shows them, and nothing busy once it is there.
+        function test_showsRecord() {
+            var panel = makePanel(true);
+            var e = panel.entry;
             verify(!panel.busy);
-            compare(panel.entry.zodiac, 2);
-            // A new instant: the old record stays shown but the spinner runs until its answer.
-            panel.dateTime = new Date(2026, 4, 1, 10, 0);
-            verify(panel.busy);
-            fake.ephemerisCalculated(record(asked, 0.4, 3));
-            verify(panel.busy);
-            compare(panel.entry.zodiac, 2);
-            fake.ephemerisCalculated(record(new Date(2026, 4, 1, 10, 0), 0.4, 3));
-            verify(!panel.busy);
-            compare(panel.entry.zodiac, 3);
+            function shows(text) { return texts(panel, []).indexOf(text) >= 0; }
+            // The values over the Moon fade in.
+            tryVerify(function () { return shows(Math.round(e.illumination * 100) + "%"); }, 2000);
+            verify(shows(Lunar.phaseName(e.phase)));
+            verify(shows(qsTr("Rise: %1").arg(Qt.formatTime(e.nextRising, "hh:mm"))));
             // Once faded out, the spinner's timer stops: an idle window does not repaint.
             tryCompare(findChild(panel, "spinner"), "running", false);
         }
@@ -107,7 +103,7 @@ Item {
         }
 
         function test_zodiacLine(data) {
-            var panel = makePanel();
+            var panel = makePanel(false);
             var r = record(panel.dateTime, 0.3, data.zodiac);
             r.isVoC = data.voc;
             var text = panel.zodiacText(r);
@@ -118,12 +114,12 @@ Item {
             compare(text.indexOf("Void Course") >= 0, data.voc);
         }
 
-        // A phase date moves the panel there and stops following the clock.
+        // A phase date moves the panel to that very instant and stops following the clock.
         function test_phaseDateClick() {
-            var panel = makePanel();
-            fake.ephemerisCalculated(record(panel.dateTime, 0.3, 2));
+            var panel = makePanel(true);
             var timeLine = findChild(panel, "timeLine");
-            verify(timeLine.now);
+            panel.controller.now = true;
+            tryVerify(function () { return panel.known && !panel.busy; }, 20000);
             var rows = [];
             (function collect(item) {
                 if (item.hasOwnProperty("prevDate") && item.hasOwnProperty("nextDate"))
@@ -133,14 +129,11 @@ Item {
             })(panel);
             compare(rows.length, 4);
             var newMoon = rows[0];
+            var wanted = newMoon.prevDate;
             mouseClick(newMoon, newMoon.height + newMoon.spacing + 10, newMoon.height / 6);
-            compare(panel.dateTime.getTime(), new Date(2026, 3, 17, 12, 41).getTime());
+            compare(panel.dateTime.getTime(), wanted.getTime());
             verify(!timeLine.now);
-            compare(timeLine.text, "04 / 17 / 2026 12:41");
-            // An empty date does nothing.
-            var quarter = rows[1];
-            mouseClick(quarter, quarter.height + quarter.spacing + 10, quarter.height / 6);
-            compare(panel.dateTime.getTime(), new Date(2026, 3, 17, 12, 41).getTime());
+            compare(timeLine.text, Qt.formatDateTime(wanted, "MM / dd / yyyy hh:mm"));
         }
 
         function test_keys_data() {
@@ -153,8 +146,7 @@ Item {
         }
 
         function test_keys(data) {
-            var panel = makePanel();
-            panel.dateTime = new Date(2026, 4, 1, 22, 30);
+            var panel = makePanel(false);
             panel.forceActiveFocus();
             keyClick(data.key, data.mods);
             var e = new Date(data.end[0], data.end[1], data.end[2], data.end[3], data.end[4]);

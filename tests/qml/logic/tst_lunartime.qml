@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
 import QtTest 1.1
+import Astro 1.0
 import "../../../qml/panel"
 import "../../../qml/js/util.js" as Util
 
@@ -9,23 +10,18 @@ Item {
     width: 300
     height: 100
 
-    // Stands in for the panel: takes what the time line asks for, as the panel does.
-    property date panelTime: new Date(2026, 4, 1, 10, 30)
+    PanelController { id: controller }
 
     Item { id: sink; focus: true }
 
     LunarTime {
         id: timeLine
         width: 280
-        time: scene.panelTime
+        controller: controller
         focusTarget: sink
-        onUpdateTime: {
-            if (time.getTime() !== scene.panelTime.getTime())
-                scene.panelTime = time;
-        }
     }
 
-    SignalSpy { id: updates; target: timeLine; signalName: "updateTime" }
+    SignalSpy { id: moves; target: controller; signalName: "dateTimeChanged" }
 
     TestCase {
         name: "LunarTime"
@@ -36,8 +32,12 @@ Item {
         }
 
         function showFixed(y, m, d, h, min) {
-            scene.panelTime = new Date(y, m, d, h, min);
-            updates.clear();
+            controller.jumpTo(new Date(y, m, d, h, min));
+            moves.clear();
+        }
+
+        function fields(t) {
+            return [t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()];
         }
 
         function typeText(text) {
@@ -49,37 +49,19 @@ Item {
             keyClick(Qt.Key_Return);
         }
 
-        function test_nowFollowsClock() {
-            // Switched on when created; every write is the current minute.
-            timeLine.setNow(false);
-            showFixed(2020, 0, 1, 0, 0);
-            timeLine.setNow(true);
-            verify(timeLine.now);
-            compare(updates.count, 1);
-            var t = updates.signalArguments[0][0];
-            var expected = new Date();
-            expected.setSeconds(0, 0);
-            verify(Math.abs(t.getTime() - expected.getTime()) <= 60000);
-            compare(t.getSeconds(), 0);
-            compare(scene.panelTime.getTime(), t.getTime());
-            // The time line took its own write without switching off.
-            verify(timeLine.now);
-        }
-
-        function test_outsideTimeSwitchesNowOff() {
-            timeLine.setNow(true);
-            showFixed(2026, 4, 1, 10, 30);
-            verify(!timeLine.now);
-            compare(timeLine.text, "05 / 01 / 2026 10:30");
-        }
-
+        // The switch follows the controller both ways.
         function test_nowSwitchClick() {
             showFixed(2026, 4, 1, 10, 30);
+            compare(timeLine.text, "05 / 01 / 2026 10:30");
             var strip = child("nowSwitch");
             mouseClick(strip, strip.width - 2, strip.height / 2);
+            verify(controller.now);
             verify(timeLine.now);
+            var t = controller.dateTime;
+            verify(Math.abs(t.getTime() - Date.now()) <= 60000);
+            compare(timeLine.text, Qt.formatDateTime(t, "MM / dd / yyyy hh:mm"));
             mouseClick(strip, strip.width - 2, strip.height / 2);
-            verify(!timeLine.now);
+            verify(!controller.now);
         }
 
         // Calendar days: the clock time stays across the change to summer time (8 March
@@ -96,27 +78,18 @@ Item {
         }
 
         function test_arrows(data) {
-            timeLine.setNow(true);
+            controller.now = true;
             var s = data.start;
             showFixed(s[0], s[1], s[2], s[3], s[4]);
             var arrow = child(data.arrow);
             mouseClick(arrow, arrow.width / 2, arrow.height / 2);
             verify(!timeLine.now);
-            var e = data.end;
-            compare(updates.count, 1);
-            var t = scene.panelTime;
-            compare([t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()], e);
+            compare(moves.count, 1);
+            compare(fields(controller.dateTime), data.end);
+            compare(timeLine.text, controller.text);
         }
 
-        function test_stepHours() {
-            showFixed(2026, 4, 1, 23, 30);
-            timeLine.stepHours(1);
-            compare(scene.panelTime.getDate(), 2);
-            compare(scene.panelTime.getHours(), 0);
-            compare(timeLine.text, "05 / 02 / 2026 00:30");
-        }
-
-        // Only the shown format is read; anything else shows the previous time again.
+        // Only the shown format is read; anything else leaves the shown time as it was.
         function test_typing_data() {
             return [
                 { tag: "shown format", text: "05 / 02 / 2026 08:15", taken: [2026, 4, 2, 8, 15] },
@@ -134,38 +107,28 @@ Item {
 
         function test_typing(data) {
             showFixed(2026, 4, 1, 10, 30);
-            timeLine.setNow(true);
-            // Now was switched off at focus, so refused text falls back to the minute Now set.
-            var before = scene.panelTime;
+            controller.now = true;
+            // Now was switched off at focus, so refused text keeps the minute Now had set.
+            var before = controller.dateTime;
             verify(Math.abs(before.getTime() - Date.now()) <= 60000);
             typeText(data.text);
             verify(!timeLine.now);
-            var t = scene.panelTime;
-            var expected = data.taken
-                    || [before.getFullYear(), before.getMonth(), before.getDate(),
-                        before.getHours(), before.getMinutes()];
-            compare([t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes()], expected);
-            compare(timeLine.text, Qt.formatDateTime(timeLine.inputTime, "MM / dd / yyyy hh:mm"));
+            compare(fields(controller.dateTime), data.taken || fields(before));
+            compare(timeLine.text, controller.text);
+            compare(child("timeHint").text !== "", data.taken === null);
             // Editing ends with the focus out of the field.
             verify(sink.activeFocus);
-        }
-
-        function test_badTextFallsBack() {
-            showFixed(2026, 4, 1, 10, 30);
-            typeText("13/45/2026 99:99");
-            compare(scene.panelTime.getTime(), new Date(2026, 4, 1, 10, 30).getTime());
-            compare(timeLine.text, "05 / 01 / 2026 10:30");
         }
 
         // The same text typed again after an arrow step is taken again.
         function test_retypeAfterStep() {
             showFixed(2026, 4, 1, 10, 30);
             typeText("06/10/2026 09:00");
-            compare(scene.panelTime.getTime(), new Date(2026, 5, 10, 9, 0).getTime());
-            timeLine.stepDays(1);
-            compare(scene.panelTime.getDate(), 11);
+            compare(controller.dateTime.getTime(), new Date(2026, 5, 10, 9, 0).getTime());
+            mouseClick(child("dayForward"), 5, 5);
+            compare(controller.dateTime.getDate(), 11);
             typeText("06/10/2026 09:00");
-            compare(scene.panelTime.getTime(), new Date(2026, 5, 10, 9, 0).getTime());
+            compare(controller.dateTime.getTime(), new Date(2026, 5, 10, 9, 0).getTime());
         }
 
         function test_escapeRestores() {
@@ -175,7 +138,8 @@ Item {
             input.text = "01/01/2000 00:00";
             keyClick(Qt.Key_Escape);
             compare(timeLine.text, "05 / 01 / 2026 10:30");
-            compare(scene.panelTime.getTime(), new Date(2026, 4, 1, 10, 30).getTime());
+            compare(controller.dateTime.getTime(), new Date(2026, 4, 1, 10, 30).getTime());
+            compare(moves.count, 0);
             verify(sink.activeFocus);
         }
     }

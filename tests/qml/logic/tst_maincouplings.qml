@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
 import QtTest 1.1
+import Astro 1.0
 import "../../../qml"
 import UI 1.0
 import "../../../qml/js/util.js" as Util
@@ -36,7 +37,7 @@ Item {
             main = createTemporaryObject(mainComponent, scene);
             verify(main);
             panel = findChild(main, "moonPanel");
-            model = findChild(main, "calendarModel");
+            model = Session.calendar;
             verify(panel);
             verify(model);
             selectedSpy.target = model;
@@ -46,18 +47,18 @@ Item {
         // "Now" writes a new minute every minute; only a new day may move the calendar,
         // so a user browsing another month stays there.
         function test_minuteKeepsBrowsedMonth() {
-            panel.dateTime = new Date(2026, 4, 1, 10, 0);
+            panel.jumpTo(new Date(2026, 4, 1, 10, 0));
             compare(day(model.selectedDate), [2026, 4, 1]);
             compare(day(model.activeMonth).slice(0, 2), [2026, 4]);
             model.activeMonth = Util.dayAtNoon(new Date(2026, 7, 1));
             selectedSpy.clear();
             monthSpy.clear();
-            panel.dateTime = new Date(2026, 4, 1, 10, 1);
-            panel.dateTime = new Date(2026, 4, 1, 23, 59);
+            panel.jumpTo(new Date(2026, 4, 1, 10, 1));
+            panel.jumpTo(new Date(2026, 4, 1, 23, 59));
             compare(day(model.activeMonth).slice(0, 2), [2026, 7]);
             compare(selectedSpy.count, 0);
             compare(monthSpy.count, 0);
-            panel.dateTime = new Date(2026, 4, 2, 0, 0);
+            panel.jumpTo(new Date(2026, 4, 2, 0, 0));
             compare(day(model.selectedDate), [2026, 4, 2]);
             compare(day(model.activeMonth).slice(0, 2), [2026, 4]);
         }
@@ -74,16 +75,16 @@ Item {
         }
 
         function test_calendarDayMovesPanel(data) {
-            panel.dateTime = new Date(2026, 0, 10, data.clock[0], data.clock[1]);
+            panel.jumpTo(new Date(2026, 0, 10, data.clock[0], data.clock[1]));
             selectedSpy.clear();
             monthSpy.clear();
             model.selectedDate = Util.dayAtNoon(new Date(data.day[0], data.day[1], data.day[2]));
             compare(day(model.selectedDate), data.day);
             var t = panel.dateTime;
             compare(day(t), data.day);
-            // 02:30 does not exist on that day in New York; elsewhere the clock time stays.
-            if (t.getHours() === data.clock[0])
-                compare(t.getMinutes(), data.clock[1]);
+            // 02:30 does not exist on that day in New York: the panel shows 03:30 there.
+            var skipped = new Date(data.day[0], data.day[1], data.day[2], data.clock[0], data.clock[1]).getHours() !== data.clock[0];
+            compare([t.getHours(), t.getMinutes()], [data.clock[0] + (skipped ? 1 : 0), data.clock[1]]);
             compare(selectedSpy.count, 1);
             compare(day(model.activeMonth).slice(0, 2), data.day.slice(0, 2));
             verify(monthSpy.count <= 1);
