@@ -3,6 +3,10 @@
 
 #include "app/astro.h"
 #include "astro/primitives.h"
+#include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/panelcontroller.h"
+#include "astro/searchmodel.h"
 #include "astro/session.h"
 #include "geo/object.h"
 #include "global/object.h"
@@ -16,12 +20,15 @@
 
 namespace app {
 
+namespace {
+// The window's state, built once; it goes with the application object, after the window.
+QPointer<astro::Session> session;
+} // namespace
+
 void registerModules()
 {
     astro::init();
     Astro::registerTypes();
-    // The window's state, built once; it goes with the application object, after the window.
-    static QPointer<astro::Session> session;
     if (!session) {
         session = new astro::Session(QCoreApplication::instance());
     }
@@ -43,6 +50,13 @@ void startTestProbe(QQuickWindow* window)
     probe->registerSingleton(QStringLiteral("Geo"), QStringLiteral("Geo"), QStringLiteral("Geo"));
     probe->registerSingleton(QStringLiteral("TextLoader"), QStringLiteral("Text"),
                              QStringLiteral("TextLoader"));
+    if (session) {
+        probe->registerObject(QStringLiteral("session"), session);
+        probe->registerObject(QStringLiteral("panel"), session->panel());
+        probe->registerObject(QStringLiteral("calculation"), session->calculation());
+        probe->registerObject(QStringLiteral("calendarModel"), session->calendar());
+        probe->registerObject(QStringLiteral("searchModel"), session->search());
+    }
 }
 
 } // namespace app

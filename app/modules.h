@@ -11,7 +11,8 @@ namespace app {
 void registerModules();
 
 // With QUILLARET_TEST_PROBE set, opens the window's test probe and names the services a
-// walk reads (UI, Global, Geo, TextLoader); otherwise does nothing.
+// walk reads (UI, Global, Geo, TextLoader, the session and its panel, calculation, calendar
+// and search models); otherwise does nothing.
 void startTestProbe(QQuickWindow* window);
 
 } // namespace app

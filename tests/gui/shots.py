@@ -18,7 +18,7 @@ def main(args):
         percent = 100 + scale * 25
         with Window(program, out, location=BERLIN, scale=scale, log="shots-%d" % percent) as w:
             w.start()
-            w.wait(lambda: w.prop("moonPanel", "entry"), "the panel's first record")
+            w.wait(lambda: w.obj("panel")["entry"], "the panel's first record")
             w.wait(lambda: w.prop("textsPage", "text"), "the texts page's text")
             w.shot("window-%d" % percent)
             w.click("pageButtonCalendar")

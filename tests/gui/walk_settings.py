@@ -24,7 +24,7 @@ def wait_panel_for(w, tool, city):
     answers = {}
 
     def matches():
-        record = w.prop("moonPanel", "entry")
+        record = w.obj("panel")["entry"]
         at = record["time"][:16]
         if at not in answers:
             answers[at] = cli(tool, "ephemeris", "--at", at, "--city", city)
