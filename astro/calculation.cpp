@@ -219,6 +219,24 @@ int Calculation::zodiac(const QDateTime& time)
     return zodiac(julianDayFromLocalTime(time));
 }
 
+bool Calculation::limbAngles(double jd, double& brightLimb, double& parallactic)
+{
+    Position moon;
+    Position sun;
+    Position observer;
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        observer = m_observer;
+        ok &= computeEquatorial(Planet::MOON, jd, observer, moon);
+        ok &= computeEquatorial(Planet::SUN, jd, observer, sun);
+    }
+    brightLimb = brightLimbAngle(sun.x(), sun.y(), moon.x(), moon.y());
+    const double hourAngle = siderealTimeDegrees(jd) + observer.longitude() - moon.x();
+    parallactic = parallacticAngle(hourAngle, moon.y(), observer.latitude());
+    return ok;
+}
+
 bool Calculation::eventTime(Event event, double jd, double& result)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -68,9 +68,17 @@ public:
     QDateTime previousLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
     QDateTime nextLunarPhaseTime(const QDateTime& time, double target, unsigned int steps);
 
+    // The Moon's bright limb seen from the observer at jd (see Ephemeris): its position angle
+    // and the parallactic angle, in degrees; false if a library call failed.
+    bool limbAngles(double jd, double& brightLimb, double& parallactic);
+
     static bool isAspect(double longitude, const QVector<double>& longitudes);
     void voidOfCourseEnds(const QDateTime& from, const QDateTime& to, QVector<QDateTime>& ends,
                           const std::atomic<bool>& cancel);
+    // The literal scan of every hour and every minute of a changing hour; voidOfCourseEnds
+    // must return exactly its result.
+    void voidOfCourseEndsByHours(const QDateTime& from, const QDateTime& to,
+                                 QVector<QDateTime>& ends, const std::atomic<bool>& cancel);
     VoidOfCourse voidOfCourse(const QDateTime& end);
     // The literal minute-by-minute backward scan; voidOfCourse must return exactly its result.
     VoidOfCourse voidOfCourseByMinutes(const QDateTime& end);
@@ -118,6 +126,12 @@ private:
     double eventValue(Event event, double jd);
     double phaseUnlocked(long body, double jd, const Position& observer);
     // The Moon's longitude and the nine others' at t; false if a library call failed.
+    // The body's sign at t and the degrees left to the next; false when that cannot bound
+    // the motion (a failed library call, or a body other than the Moon).
+    bool signAt(const QDateTime& t, int& sign, double& toNext);
+    bool bodyLongitude(int body, double jd, double& longitude);
+    QDateTime firstMinuteOfSign(const QDateTime& t, int sign, double past, bool sure,
+                                int& entered);
     bool aspectLongitudes(const QDateTime& t, double& moon, QVector<double>& others);
     void fullEphemerisAsync(const QDateTime& time, qulonglong request);
 

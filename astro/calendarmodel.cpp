@@ -25,6 +25,7 @@ CalendarModel::CalendarModel(QObject* parent)
     for (int i = 0; i < Cells; ++i) {
         m_entries.append(CalendarEntry(new Ephemeris(this), new Ephemeris(this), 0));
     }
+    m_days = gridDays(m_activeMonth);
     if (auto* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             m_closing = true;
@@ -108,6 +109,7 @@ void CalendarModel::setActiveMonth(const QDate& date)
         }
         m_activeMonth = first;
     }
+    m_days = gridDays(first);
     emit activeMonthChanged(localNoon(first));
     updateEntries();
 }
@@ -115,6 +117,27 @@ void CalendarModel::setActiveMonth(const QDate& date)
 CalendarEntry CalendarModel::entry(int index) const
 {
     return m_entries.value(index);
+}
+
+QDate CalendarModel::day(int index) const
+{
+    return m_days.value(index);
+}
+
+QVector<QDate> CalendarModel::gridDays(const QDate& month)
+{
+    QVector<QDate> days;
+    if (!month.isValid()) {
+        return days;
+    }
+    days.reserve(Cells);
+    for (QDate d = gridStart(month); days.size() < Cells; d = d.addDays(1)) {
+        // A day the zone skipped has no first instant of its own.
+        if (firstInstantFrom(d).date() == d) {
+            days.append(d);
+        }
+    }
+    return days;
 }
 
 QDate CalendarModel::gridStart(const QDate& month)
@@ -152,27 +175,6 @@ bool CalendarModel::superseded(qlonglong request) const
     return m_stop.load() || m_closing.load() || m_request.load() != request;
 }
 
-CalendarModel::RecordValues CalendarModel::computeRecord(Calculation& calculation,
-                                                         const QDateTime& t, QDateTime& prev,
-                                                         QDateTime& next)
-{
-    RecordValues values;
-    if (!t.isValid() || !isSupportedDate(t.date())) {
-        return values;
-    }
-    if (!(t < next)) {
-        prev = next;
-        next = calculation.nextLunarPhaseTime(t, 0.0, 1440);
-    }
-    values.time = t;
-    values.prevNewMoon = prev;
-    values.nextNewMoon = next;
-    values.longitude = calculation.position(t).longitude();
-    values.phase = calculation.phase(t);
-    values.ayanamsa = calculation.ayanamsa(t);
-    return values;
-}
-
 void CalendarModel::updateEntriesAsync(qlonglong request)
 {
     m_stop = false;
@@ -191,7 +193,7 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         return;
     }
     const LibraryErrorScope errors;
-    const QDate start = gridStart(month);
+    const QVector<QDate> days = gridDays(month);
     const Calculation::Lease calculation = Calculation::lease(pointer);
     if (!calculation || m_closing.load()) {
         return;
@@ -201,18 +203,15 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
     emit entriesVersionChanged(version);
 
     // Some zones skip midnight: the day then starts at the first instant that exists.
-    const QDateTime t0 = firstInstantFrom(start);
-    QDateTime prev = calculation->previousLunarPhaseTime(t0, 0.0, 1440);
-    QDateTime next = calculation->nextLunarPhaseTime(t0, 0.0, 1440);
+    DayRecorder recorder(*calculation.get(), firstInstantFrom(days.first()));
     int computed = 0;
     for (int i = 0; i < Cells; ++i) {
         if (superseded(request) || calculation->isStopping()) {
             break;
         }
-        const QDate day = start.addDays(i);
-        const RecordValues first = computeRecord(*calculation.get(), day.startOfDay(), prev, next);
-        const RecordValues second =
-            computeRecord(*calculation.get(), lastMinuteOf(day), prev, next);
+        const QDate day = days.at(i);
+        const DayValues first = recorder.at(day.startOfDay());
+        const DayValues second = recorder.at(lastMinuteOf(day));
         QMetaObject::invokeMethod(
             this,
             [this, i, first, second, request, version] {
@@ -227,8 +226,8 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         return;
     }
 
-    const QDateTime d0 = firstInstantFrom(start);
-    const QDateTime d1 = firstInstantFrom(start.addDays(Cells));
+    const QDateTime d0 = firstInstantFrom(days.first());
+    const QDateTime d1 = firstInstantFrom(days.last().addDays(1));
     QVector<QDateTime> ends;
     calculation->voidOfCourseEnds(d0, d1, ends, m_stop);
     for (const QDateTime& end : qAsConst(ends)) {
@@ -239,7 +238,10 @@ void CalendarModel::updateEntriesAsync(qlonglong request)
         if (period.zodiac() < 0 || period.start() < d0 || !(period.start() < d1)) {
             continue; // starts outside the grid (or the search was stopped)
         }
-        const int index = int(start.daysTo(period.start().date()));
+        const int index = days.indexOf(exactLocalTime(period.start()).date());
+        if (index < 0) {
+            continue;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, index, period, request, version] {
@@ -268,21 +270,13 @@ bool CalendarModel::current(qlonglong request, qlonglong version) const
     return request == m_request.load() && version == m_entriesVersion.load();
 }
 
-void CalendarModel::applyCell(int index, const RecordValues& first, const RecordValues& second,
+void CalendarModel::applyCell(int index, const DayValues& first, const DayValues& second,
                               qlonglong version)
 {
     CalendarEntry& entry = m_entries[index];
-    const auto write = [](Ephemeris* record, const RecordValues& values) {
-        record->setTime(values.time);
-        record->setPrevNewMoon(values.prevNewMoon);
-        record->setNextNewMoon(values.nextNewMoon);
-        record->setLongitude(values.longitude);
-        record->setPhase(values.phase);
-        record->setAyanamsa(values.ayanamsa);
-    };
-    write(entry.first(), first);
+    first.writeTo(*entry.first());
     entry.first()->setVoidZodiac(-1);
-    write(entry.second(), second);
+    second.writeTo(*entry.second());
     entry = CalendarEntry(entry.first(), entry.second(), version);
     emit entryChanged(index, entry);
 }

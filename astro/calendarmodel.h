@@ -2,6 +2,7 @@
 #pragma once
 
 #include "astro/calculation.h"
+#include "astro/dayrecord.h"
 #include "common/tasktracker.h"
 
 #include <QDate>
@@ -77,8 +78,13 @@ public:
     qlonglong entriesVersion() const { return m_entriesVersion.load(); }
 
     CalendarEntry entry(int index) const;
+    // The day of a cell of the active month's grid (invalid outside 0..41).
+    QDate day(int index) const;
     // The Monday that opens the grid of the month holding date.
     static QDate gridStart(const QDate& month);
+    // The 42 days of that grid, from its Monday on: days that exist in the local time zone
+    // only (a zone moving across the date line skips one whole), so every cell is a real day.
+    static QVector<QDate> gridDays(const QDate& month);
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void terminate();
@@ -93,25 +99,12 @@ signals:
     void entriesCompleted(qlonglong version);
 
 private:
-    struct RecordValues
-    {
-        QDateTime time;
-        QDateTime prevNewMoon;
-        QDateTime nextNewMoon;
-        // A day without such a minute (skipped by a change of zone) gives an empty record.
-        double longitude = 0.0;
-        double phase = -1.0;
-        double ayanamsa = -1.0;
-    };
-
     void updateEntries();
     void updateEntriesAsync(qlonglong request);
     bool superseded(qlonglong request) const;
-    RecordValues computeRecord(Calculation& calculation, const QDateTime& t, QDateTime& prev,
-                               QDateTime& next);
     // On the GUI thread.
     bool current(qlonglong request, qlonglong version) const;
-    void applyCell(int index, const RecordValues& first, const RecordValues& second, qlonglong version);
+    void applyCell(int index, const DayValues& first, const DayValues& second, qlonglong version);
     void applyVoid(int index, const VoidOfCourse& period, qlonglong version);
 
     mutable std::mutex m_stateMutex; // the calculation pointer and the active month
@@ -119,6 +112,7 @@ private:
     QDate m_selectedDate;
     QDate m_activeMonth;
     QVector<CalendarEntry> m_entries;
+    QVector<QDate> m_days; // of the active month's grid; GUI thread only
     std::atomic<qlonglong> m_entriesVersion{0}; // of the computation started last
     // Counts the requests: a computation whose number is no longer the last stops or does
     // not start; m_stop tells the running one at once (also raised by terminate).

@@ -20,17 +20,32 @@ bool Ephemeris::isVoC() const
 
 int Ephemeris::zodiac() const
 {
-    return astro::zodiac(m_longitude, m_ayanamsa);
+    return isValid() ? astro::zodiac(m_longitude, m_ayanamsa) : -1;
 }
 
 double Ephemeris::zodiacDegrees() const
 {
-    return astro::zodiacDegrees(m_longitude, m_ayanamsa);
+    return isValid() ? astro::zodiacDegrees(m_longitude, m_ayanamsa) : qQNaN();
 }
 
 int Ephemeris::lunarDay() const
 {
-    return astro::lunarDay(m_phase, m_prevNewMoon, m_nextNewMoon);
+    return isValid() ? astro::lunarDay(m_phase, m_prevNewMoon, m_nextNewMoon) : 0;
+}
+
+int Ephemeris::phaseIndex() const
+{
+    return isValid() ? astro::phaseIndex(m_phase) : -1;
+}
+
+QString Ephemeris::phaseName() const
+{
+    return astro::phaseName(phaseIndex());
+}
+
+double Ephemeris::zenithBrightLimbAngle() const
+{
+    return astro::zenithAngle(m_brightLimbAngle, m_parallacticAngle);
 }
 
 QDateTime Ephemeris::toMinute(const QDateTime& time)
@@ -41,6 +56,15 @@ QDateTime Ephemeris::toMinute(const QDateTime& time)
     const QDateTime local = exactLocalTime(time);
     const QTime clock = local.time();
     return local.addMSecs(-(qint64(clock.second()) * 1000 + clock.msec()));
+}
+
+QDateTime Ephemeris::toSecond(const QDateTime& time)
+{
+    if (!time.isValid()) {
+        return QDateTime();
+    }
+    const QDateTime local = exactLocalTime(time);
+    return local.addMSecs(-local.time().msec());
 }
 
 } // namespace astro

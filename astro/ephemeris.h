@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QtNumeric>
 
 namespace astro {
 
@@ -37,8 +38,18 @@ class Ephemeris : public QObject
     Q_PROPERTY(int zodiac READ zodiac CONSTANT)
     Q_PROPERTY(double zodiacDegrees READ zodiacDegrees CONSTANT)
     Q_PROPERTY(int lunarDay READ lunarDay CONSTANT)
-    // The number of the request that produced it (Calculation::fullEphemeris).
-    Q_PROPERTY(qulonglong request READ request CONSTANT)
+    // Whether the record holds the Moon at an instant; past the ephemeris's range it does not,
+    // and then it has no sign (-1), no lunar day (0) and no phase name.
+    Q_PROPERTY(bool valid READ isValid CONSTANT)
+    // 0 New Moon, 1 Waxing Crescent, 2 First Quarter, ... 7 Waning Crescent; -1 without a phase.
+    Q_PROPERTY(int phaseIndex READ phaseIndex CONSTANT)
+    Q_PROPERTY(QString phaseName READ phaseName CONSTANT)
+    // Degrees: the position angle of the bright limb's midpoint (from north through east),
+    // the parallactic angle, and the bright limb's angle from the observer's zenith (their
+    // difference). Not a number where the record was not computed with them.
+    Q_PROPERTY(double brightLimbAngle READ brightLimbAngle CONSTANT)
+    Q_PROPERTY(double parallacticAngle READ parallacticAngle CONSTANT)
+    Q_PROPERTY(double zenithBrightLimbAngle READ zenithBrightLimbAngle CONSTANT)
 public:
     explicit Ephemeris(QObject* parent = nullptr);
 
@@ -68,35 +79,47 @@ public:
     int zodiac() const;
     double zodiacDegrees() const;
     int lunarDay() const;
+    bool isValid() const { return m_time.isValid(); }
+    int phaseIndex() const;
+    QString phaseName() const;
+    double brightLimbAngle() const { return m_brightLimbAngle; }
+    double parallacticAngle() const { return m_parallacticAngle; }
+    double zenithBrightLimbAngle() const;
+    // The number of the request that produced it (Calculation::fullEphemeris); bookkeeping,
+    // not a value of the Moon, so no property.
     qulonglong request() const { return m_request; }
 
-    void setTime(const QDateTime& v) { m_time = toMinute(v); }
-    void setPrevNewMoon(const QDateTime& v) { m_prevNewMoon = toMinute(v); }
-    void setNextNewMoon(const QDateTime& v) { m_nextNewMoon = toMinute(v); }
-    void setPrevFirstQuarter(const QDateTime& v) { m_prevFirstQuarter = toMinute(v); }
-    void setNextFirstQuarter(const QDateTime& v) { m_nextFirstQuarter = toMinute(v); }
-    void setPrevFullMoon(const QDateTime& v) { m_prevFullMoon = toMinute(v); }
-    void setNextFullMoon(const QDateTime& v) { m_nextFullMoon = toMinute(v); }
-    void setPrevThirdQuarter(const QDateTime& v) { m_prevThirdQuarter = toMinute(v); }
-    void setNextThirdQuarter(const QDateTime& v) { m_nextThirdQuarter = toMinute(v); }
-    void setNextRising(const QDateTime& v) { m_nextRising = toMinute(v); }
-    void setNextSetting(const QDateTime& v) { m_nextSetting = toMinute(v); }
-    void setUpperTransit(const QDateTime& v) { m_upperTransit = toMinute(v); }
-    void setLowerTransit(const QDateTime& v) { m_lowerTransit = toMinute(v); }
-    void setPrevMidDay(const QDateTime& v) { m_prevMidDay = toMinute(v); }
-    void setNextMidDay(const QDateTime& v) { m_nextMidDay = toMinute(v); }
-    void setVoidStart(const QDateTime& v) { m_voidStart = toMinute(v); }
-    void setVoidEnd(const QDateTime& v) { m_voidEnd = toMinute(v); }
+    void setTime(const QDateTime& v) { m_time = toSecond(v); }
+    void setPrevNewMoon(const QDateTime& v) { m_prevNewMoon = toSecond(v); }
+    void setNextNewMoon(const QDateTime& v) { m_nextNewMoon = toSecond(v); }
+    void setPrevFirstQuarter(const QDateTime& v) { m_prevFirstQuarter = toSecond(v); }
+    void setNextFirstQuarter(const QDateTime& v) { m_nextFirstQuarter = toSecond(v); }
+    void setPrevFullMoon(const QDateTime& v) { m_prevFullMoon = toSecond(v); }
+    void setNextFullMoon(const QDateTime& v) { m_nextFullMoon = toSecond(v); }
+    void setPrevThirdQuarter(const QDateTime& v) { m_prevThirdQuarter = toSecond(v); }
+    void setNextThirdQuarter(const QDateTime& v) { m_nextThirdQuarter = toSecond(v); }
+    void setNextRising(const QDateTime& v) { m_nextRising = toSecond(v); }
+    void setNextSetting(const QDateTime& v) { m_nextSetting = toSecond(v); }
+    void setUpperTransit(const QDateTime& v) { m_upperTransit = toSecond(v); }
+    void setLowerTransit(const QDateTime& v) { m_lowerTransit = toSecond(v); }
+    void setPrevMidDay(const QDateTime& v) { m_prevMidDay = toSecond(v); }
+    void setNextMidDay(const QDateTime& v) { m_nextMidDay = toSecond(v); }
+    void setVoidStart(const QDateTime& v) { m_voidStart = toSecond(v); }
+    void setVoidEnd(const QDateTime& v) { m_voidEnd = toSecond(v); }
     void setVoidZodiac(int v) { m_voidZodiac = v; }
     void setLongitude(double v) { m_longitude = v; }
     void setPhase(double v) { m_phase = v; }
     void setIllumination(double v) { m_illumination = v; }
     void setAyanamsa(double v) { m_ayanamsa = v; }
+    void setBrightLimbAngle(double v) { m_brightLimbAngle = v; }
+    void setParallacticAngle(double v) { m_parallacticAngle = v; }
     void setRequest(qulonglong v) { m_request = v; }
 
-    // Cuts to the whole local minute by moving the instant, so the repeated hour at the
-    // end of daylight saving keeps its offset. A null date-time stays null.
+    // Cut to the whole local minute or second by moving the instant, so the repeated hour at
+    // the end of daylight saving keeps its offset. A null date-time stays null. The setters
+    // keep whole seconds: a phase instant is known to the second.
     static QDateTime toMinute(const QDateTime& time);
+    static QDateTime toSecond(const QDateTime& time);
 
 private:
     QDateTime m_time;
@@ -121,6 +144,8 @@ private:
     double m_phase = -1.0;
     double m_illumination = -1.0;
     double m_ayanamsa = -1.0;
+    double m_brightLimbAngle = qQNaN();
+    double m_parallacticAngle = qQNaN();
     qulonglong m_request = 0;
 };
 

@@ -31,7 +31,7 @@ void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
     auto record = std::make_unique<Ephemeris>();
     const double jd = julianDayFromLocalTime(time);
     const auto phaseAt = [this, jd](double target, unsigned int steps, bool backward) {
-        return localTimeFromJulianDay(lunarPhaseTime(jd, target, steps, backward));
+        return localTimeFromJulianDayToSecond(lunarPhaseTime(jd, target, steps, backward));
     };
 
     record->setTime(time);
@@ -50,8 +50,8 @@ void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
     record->setUpperTransit(upperTransitTime(time));
     record->setLowerTransit(lowerTransitTime(time));
 
-    record->setPrevMidDay(localTimeFromJulianDay(jd - 1.0));
-    record->setNextMidDay(localTimeFromJulianDay(jd + 1.0));
+    record->setPrevMidDay(localTimeFromJulianDayToSecond(jd - 1.0));
+    record->setNextMidDay(localTimeFromJulianDayToSecond(jd + 1.0));
 
     // The day and the next, from the first instant of each that exists: some zones skip
     // 00:00, and a zone moving across the date line skips a whole day.
@@ -75,6 +75,12 @@ void Calculation::fullEphemerisAsync(const QDateTime& time, qulonglong request)
     }
     record->setPhase(phase(jd));
     record->setAyanamsa(ayanamsa(jd));
+    double brightLimb = 0.0;
+    double parallactic = 0.0;
+    if (limbAngles(jd, brightLimb, parallactic)) {
+        record->setBrightLimbAngle(brightLimb);
+        record->setParallacticAngle(parallactic);
+    }
 
     if (!ends.isEmpty()) {
         const VoidOfCourse v = voidOfCourse(ends.first());

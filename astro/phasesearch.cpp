@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The lunar phase time search: one uniform-motion estimate, then a fixed-shape local search
-// whose step halves until it is below the caller's resolution.
+// The lunar phase time search: one uniform-motion estimate picks the occurrence, then secant
+// steps on the phase difference find its instant to a few milliseconds, so the same event
+// comes out the same whatever instant the search started from.
 #include "astro/calculation.h"
 
 #include "astro/primitives.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace astro {
 
 namespace {
 
 constexpr double SynodicMonth = 29.530587981;
-constexpr double FirstStep = 5.0;
-constexpr int IterationLimit = 100;
-constexpr double StepFactor = 0.5;
+constexpr int IterationLimit = 30;
+// The true instant lies within a day of the uniform estimate; five keeps any step in reach.
+constexpr double Reach = 5.0;
+constexpr double Tolerance = 1e-8; // days, under a millisecond
 
 } // namespace
 
@@ -37,25 +39,38 @@ double Calculation::lunarPhaseTime(double jd, double target, unsigned int steps,
     } else if (p0 > target) {
         t = backward ? e : e + SynodicMonth;
     }
-
-    const double minStep =
-        steps == 0 ? std::numeric_limits<double>::infinity() : 1.0 / double(steps);
-    double delta = FirstStep;
-    for (int i = 0; i < IterationLimit && delta > minStep; ++i) {
-        const double pc = phaseUnlocked(body, t, observer);
-        delta *= StepFactor;
-        const double pm = phaseUnlocked(body, t - delta, observer);
-        const double pp = phaseUnlocked(body, t + delta, observer);
-        // Plain distances, no wrap: near new moon the search approaches from the side
-        // where the phase has just restarted at 0.
-        const double dc = std::fabs(pc - target);
-        const double dm = std::fabs(pm - target);
-        const double dp = std::fabs(pp - target);
-        const double m = std::min(std::min(dm, dp), dc);
-        const double moved = (m == dm) ? t - delta : t;
-        t = (m == dp) ? moved + delta : moved;
+    if (steps == 0) {
+        return t;
     }
-    return t;
+
+    // The phase difference folded to -0.5..0.5: smooth across new moon, zero at the event.
+    const auto offset = [&](double x) {
+        const double d = phaseUnlocked(body, x, observer) - target;
+        return d - std::round(d);
+    };
+    const double estimate = t;
+    double t0 = t;
+    double f0 = offset(t0);
+    double t1 = t0 - f0 * SynodicMonth;
+    for (int i = 0; i < IterationLimit; ++i) {
+        const double f1 = offset(t1);
+        if (f1 == 0.0) {
+            break;
+        }
+        double slope = (f1 - f0) / (t1 - t0);
+        // The phase always grows; anything else is a failed library call: assume mean motion.
+        if (!(slope > 0.0) || !std::isfinite(slope)) {
+            slope = 1.0 / SynodicMonth;
+        }
+        const double next = std::clamp(t1 - f1 / slope, estimate - Reach, estimate + Reach);
+        t0 = t1;
+        f0 = f1;
+        t1 = next;
+        if (std::fabs(t1 - t0) < Tolerance) {
+            break;
+        }
+    }
+    return t1;
 }
 
 double Calculation::previousLunarPhaseTime(double jd, double target, unsigned int steps)
@@ -71,12 +86,13 @@ double Calculation::nextLunarPhaseTime(double jd, double target, unsigned int st
 QDateTime Calculation::previousLunarPhaseTime(const QDateTime& time, double target,
                                               unsigned int steps)
 {
-    return localTimeFromJulianDay(lunarPhaseTime(julianDayFromLocalTime(time), target, steps, true));
+    return localTimeFromJulianDayToSecond(
+        lunarPhaseTime(julianDayFromLocalTime(time), target, steps, true));
 }
 
 QDateTime Calculation::nextLunarPhaseTime(const QDateTime& time, double target, unsigned int steps)
 {
-    return localTimeFromJulianDay(
+    return localTimeFromJulianDayToSecond(
         lunarPhaseTime(julianDayFromLocalTime(time), target, steps, false));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/primitives.h"
 
+#include "astro/localzone.h"
 #include "astro/logging.h"
 
 #include <QDebug>
@@ -96,8 +97,22 @@ int calendarYear(int astronomical)
     return astronomical <= 0 ? astronomical - 1 : astronomical;
 }
 
+// Wall-clock fields read as seconds since the epoch, as if they were UTC.
+qint64 wallSeconds(const QDate& date, const QTime& clock)
+{
+    return (date.toJulianDay() - 2440588) * 86400 + clock.msecsSinceStartOfDay() / 1000;
+}
+
 QDateTime toUtc(const QDateTime& time)
 {
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime) {
+        // The zone's offsets as read once; times skipped or repeated go the long way below.
+        const QTime clock = time.time();
+        qint64 utc = 0;
+        if (localzone::utcFromLocal(wallSeconds(time.date(), clock), utc)) {
+            return QDateTime::fromMSecsSinceEpoch(utc * 1000 + clock.msec(), Qt::UTC);
+        }
+    }
     if (time.isValid() && time.timeSpec() == Qt::LocalTime && !qtConvertsLocal(time.date())) {
         const QDate date = time.date();
         const QTime clock = time.time();
@@ -120,34 +135,18 @@ QDateTime toUtc(const QDateTime& time)
 
 // The system zone's conversions read the zone database's rule for the future and know the
 // hours the clocks skip in those years, which Qt's plain local time does not.
-const QTimeZone& systemZone()
+QTimeZone systemZone()
 {
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone;
+    return localzone::systemZone();
 }
 
+// The local time of a UTC instant, with the offset then in force.
 QDateTime toLocal(const QDateTime& utc)
 {
-    // Qt's range ends within a day or two of these instants in every zone.
-    constexpr qint64 QtFirst = 2 * 86400;
-    constexpr qint64 QtLast = 2145916799 - 3 * 86400;
-    const qint64 seconds = utc.toSecsSinceEpoch();
-    if (seconds < QtFirst) {
-        const std::time_t t = std::time_t(seconds);
-        std::tm fields{};
-        if (localtime_r(&t, &fields) != nullptr) {
-            const QDate date(calendarYear(fields.tm_year + 1900), fields.tm_mon + 1, fields.tm_mday);
-            if (!qtConvertsLocal(date)) {
-                return QDateTime(date, QTime(fields.tm_hour, fields.tm_min, fields.tm_sec));
-            }
-        }
-    } else if (seconds > QtLast) {
-        const QDateTime zoned = utc.toTimeZone(systemZone());
-        if (zoned.isValid() && heldInZone(zoned.date())) {
-            return zoned;
-        }
-    }
-    return utc.toLocalTime();
+    const qint64 ms = utc.toMSecsSinceEpoch();
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const int offset = localzone::offsetAt(seconds);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
 void probe()
@@ -206,6 +205,7 @@ void init()
 {
     ensureThread();
     probe();
+    localzone::watchSystemZone();
 }
 
 void deinit()
@@ -258,7 +258,10 @@ double julianDayFromLocalTime(const QDateTime& time)
     return result[1];
 }
 
-QDateTime localTimeFromJulianDay(double jd)
+namespace {
+
+// The UTC minute of jd and the seconds into it.
+QDateTime utcMinuteOf(double jd, double& seconds)
 {
     ensureThread();
     int32 year = 0;
@@ -266,9 +269,17 @@ QDateTime localTimeFromJulianDay(double jd)
     int32 day = 0;
     int32 hour = 0;
     int32 minute = 0;
-    double seconds = 0.0;
+    seconds = 0.0;
     swe_jdut1_to_utc(jd, SE_GREG_CAL, &year, &month, &day, &hour, &minute, &seconds);
-    QDateTime utc(QDate(calendarYear(year), month, day), QTime(hour, minute), Qt::UTC);
+    return QDateTime(QDate(calendarYear(year), month, day), QTime(hour, minute), Qt::UTC);
+}
+
+} // namespace
+
+QDateTime localTimeFromJulianDay(double jd)
+{
+    double seconds = 0.0;
+    QDateTime utc = utcMinuteOf(jd, seconds);
     // The library's way back from UT1 leaves a few milliseconds of noise: a whole minute
     // comes back as 59.9998 s of the minute before, half of all round trips a minute early.
     if (seconds >= 60.0 - RoundTripTolerance) {
@@ -281,6 +292,13 @@ QDateTime localTimeFromJulianDay(double jd)
         local = local.addSecs(-stray);
     }
     return local;
+}
+
+QDateTime localTimeFromJulianDayToSecond(double jd)
+{
+    double seconds = 0.0;
+    const QDateTime utc = utcMinuteOf(jd, seconds);
+    return toLocal(utc.addSecs(qint64(std::lround(seconds))));
 }
 
 LibraryErrorScope::LibraryErrorScope()
@@ -312,14 +330,29 @@ bool isSupportedDate(const QDate& date)
 
 QDateTime exactLocalTime(const QDateTime& time)
 {
-    if (!time.isValid() || (time.timeSpec() == Qt::LocalTime && !heldInZone(time.date()))) {
+    if (!time.isValid()) {
         return time;
+    }
+    if (time.timeSpec() == Qt::OffsetFromUTC &&
+        localzone::offsetAt(time.toSecsSinceEpoch()) == time.offsetFromUtc()) {
+        return time; // already so
+    }
+    if (time.timeSpec() == Qt::LocalTime) {
+        qint64 utc = 0;
+        if (!localzone::utcFromLocal(wallSeconds(time.date(), time.time()), utc) &&
+            !heldInZone(time.date())) {
+            return time; // skipped or repeated: as Qt holds it
+        }
     }
     return toLocal(toUtc(time));
 }
 
 QDateTime localDateTime(const QDate& date, const QTime& clock)
 {
+    qint64 utc = 0;
+    if (localzone::utcFromLocal(wallSeconds(date, clock), utc)) {
+        return toLocal(QDateTime::fromMSecsSinceEpoch(utc * 1000 + clock.msec(), Qt::UTC));
+    }
     return heldInZone(date) ? QDateTime(date, clock, systemZone()) : QDateTime(date, clock);
 }
 
@@ -327,6 +360,10 @@ namespace {
 
 QDateTime startOfDay(const QDate& date)
 {
+    qint64 utc = 0;
+    if (localzone::utcFromLocal(wallSeconds(date, QTime(0, 0)), utc)) {
+        return toLocal(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    }
     return heldInZone(date) ? date.startOfDay(systemZone()) : date.startOfDay();
 }
 
@@ -422,6 +459,88 @@ void computeAyanamsa(double jd, double& result)
         logLibraryError(QStringLiteral("asGetAyanamsaExUt() error: ") + QString::fromUtf8(error));
     }
     result = value;
+}
+
+bool computeEquatorial(long body, double jd, const Position& observer, Position& result)
+{
+    ensureThread();
+    swe_set_topo(observer.x(), observer.y(), observer.z());
+    double values[6] = {};
+    char error[AS_MAXCH] = {};
+    const int32 ret = swe_calc_ut(jd, static_cast<int32>(body),
+                                  SEFLG_TOPOCTR | SEFLG_EQUATORIAL | ephemerisFlag(), values, error);
+    if (ret < 0) {
+        logLibraryError(QStringLiteral("asCalcUt() error: ") + QString::fromUtf8(error));
+    }
+    result = Position(values[0], values[1], values[2]);
+    return ret >= 0;
+}
+
+double siderealTimeDegrees(double jd)
+{
+    ensureThread();
+    return swe_sidtime(jd) * 15.0;
+}
+
+namespace {
+
+constexpr double Rad = 3.14159265358979323846 / 180.0;
+
+double wrap360(double degrees)
+{
+    const double d = std::fmod(degrees, 360.0);
+    return d < 0.0 ? d + 360.0 : d;
+}
+
+} // namespace
+
+double brightLimbAngle(double sunRa, double sunDec, double ra, double dec)
+{
+    const double dRa = (sunRa - ra) * Rad;
+    const double y = std::cos(sunDec * Rad) * std::sin(dRa);
+    const double x = std::sin(sunDec * Rad) * std::cos(dec * Rad) -
+                     std::cos(sunDec * Rad) * std::sin(dec * Rad) * std::cos(dRa);
+    return wrap360(std::atan2(y, x) / Rad);
+}
+
+double parallacticAngle(double hourAngle, double dec, double latitude)
+{
+    const double h = hourAngle * Rad;
+    const double y = std::sin(h);
+    const double x = std::tan(latitude * Rad) * std::cos(dec * Rad) - std::sin(dec * Rad) * std::cos(h);
+    return std::atan2(y, x) / Rad;
+}
+
+double zenithAngle(double brightLimb, double parallactic)
+{
+    if (!std::isfinite(brightLimb) || !std::isfinite(parallactic)) {
+        return qQNaN();
+    }
+    return wrap360(brightLimb - parallactic);
+}
+
+int phaseIndex(double phase)
+{
+    if (!(phase >= 0.0 && phase <= 1.0)) {
+        return -1;
+    }
+    // Half a hundredth of the cycle on either side of each principal phase.
+    constexpr double Half = 0.005;
+    const double quarter = phase * 4.0;
+    const int nearest = int(std::lround(quarter)) % 4;
+    const double distance = std::fabs(phase - std::round(quarter) / 4.0);
+    if (distance < Half) {
+        return nearest * 2;
+    }
+    return int(std::floor(quarter)) % 4 * 2 + 1;
+}
+
+QString phaseName(int index)
+{
+    static const char* const Names[] = {"New Moon",  "Waxing Crescent", "First Quarter",
+                                        "Waxing Gibbous", "Full Moon", "Waning Gibbous",
+                                        "Third Quarter",  "Waning Crescent"};
+    return index >= 0 && index < 8 ? QString::fromLatin1(Names[index]) : QString();
 }
 
 double phase(double bodyLongitude, double sunLongitude)

@@ -16,6 +16,8 @@ void deinit();
 // Local date-time <-> Julian day (UT), each with the UTC offset in force at that instant.
 double julianDayFromLocalTime(const QDateTime& time);
 QDateTime localTimeFromJulianDay(double jd);
+// The same to the nearest whole second (a phase instant).
+QDateTime localTimeFromJulianDayToSecond(double jd);
 
 // The dates computed. The library's built-in theory covers Julian days 625000.5 to 2818000.5
 // (3 Feb 3002 BC to 29 Apr 3003); these leave room for the searches around an instant (a
@@ -59,11 +61,30 @@ bool computeSetting(long body, double jd, const Position& observer, double& resu
 bool computeUpperTransit(long body, double jd, const Position& observer, double& result);
 bool computeLowerTransit(long body, double jd, const Position& observer, double& result);
 void computeAyanamsa(double jd, double& result);
+// Apparent topocentric right ascension, declination (degrees, of date) and distance (AU).
+bool computeEquatorial(long body, double jd, const Position& observer, Position& result);
+// Greenwich apparent sidereal time in degrees.
+double siderealTimeDegrees(double jd);
+
+// Position angle (degrees, 0 to 360, from north through east) of the midpoint of the bright
+// limb of a body at (ra, dec) lit by the Sun at (sunRa, sunDec), all in degrees.
+double brightLimbAngle(double sunRa, double sunDec, double ra, double dec);
+// Parallactic angle (degrees, -180 to 180) of a body at hour angle and declination for an
+// observer at latitude, all in degrees: the angle from north to the zenith at the body.
+double parallacticAngle(double hourAngle, double dec, double latitude);
+// The bright limb's angle from the zenith (0 to 360): their difference; NaN without both.
+double zenithAngle(double brightLimb, double parallactic);
 
 double phase(double bodyLongitude, double sunLongitude);
 int zodiac(double longitude, double ayanamsa);
 double zodiacDegrees(double longitude, double ayanamsa);
 int lunarDay(double phase, const QDateTime& previousNewMoon, const QDateTime& nextNewMoon);
+// The eight named phases, each principal one a band of one hundredth of the cycle centred on
+// its exact instant (so that instant itself carries the name): 0 New Moon, 1 Waxing Crescent,
+// 2 First Quarter, 3 Waxing Gibbous, 4 Full Moon, 5 Waning Gibbous, 6 Third Quarter,
+// 7 Waning Crescent; -1 for a phase outside 0..1.
+int phaseIndex(double phase);
+QString phaseName(int index); // empty for -1
 
 // Whether position and phenomena calls ask the library for its built-in theory directly.
 // That is switched on when no data files exist: the library would fall back to the same

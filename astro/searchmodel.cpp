@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "astro/searchmodel.h"
 
+#include "astro/dayrecord.h"
 #include "astro/ephemeris.h"
 #include "astro/logging.h"
 #include "astro/primitives.h"
@@ -91,12 +92,17 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
     QDate from = start.date();
     for (int result = 0; result < results; ++result) {
         auto record = std::make_unique<Ephemeris>();
+        // Past the ephemeris's range every further slot ends at once, reported as a timeout
+        // with no record in it, so the caller always gets the number of slots it asked for.
+        if (!isSupportedDate(from)) {
+            deliver(record.release(), true);
+            continue;
+        }
         QDateTime noon(from, QTime(12, 0));
         if (!noon.isValid()) {
             noon = firstInstantFrom(from);
         }
-        QDateTime prev = calculation->previousLunarPhaseTime(noon, 0.0, 1440);
-        QDateTime next = calculation->nextLunarPhaseTime(noon, 0.0, 1440);
+        DayRecorder recorder(*calculation.get(), noon);
         QElapsedTimer stopwatch;
         stopwatch.start();
         bool timeout = false;
@@ -114,17 +120,7 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
             // A day skipped whole has no Moon of its own and is passed over.
             const QDateTime t = examined.startOfDay();
             if (t.isValid()) {
-                if (!(t < next)) {
-                    prev = next;
-                    next = calculation->nextLunarPhaseTime(t, 0.0, 1440);
-                }
-                record->setPrevNewMoon(prev);
-                record->setNextNewMoon(next);
-                record->setTime(t);
-                record->setLongitude(calculation->position(t).longitude());
-                record->setPhase(calculation->phase(t));
-                record->setAyanamsa(calculation->ayanamsa(t));
-
+                recorder.at(t).writeTo(*record);
                 bool match = true;
                 if (byDay) {
                     match = record->lunarDay() == lunarDay;
@@ -145,9 +141,6 @@ void SearchModel::searchAsync(const QDateTime& start, int lunarDay, int zodiac, 
         }
         from = examined.addDays(1);
         deliver(record.release(), timeout);
-        if (!isSupportedDate(examined)) {
-            return;
-        }
     }
 }
 

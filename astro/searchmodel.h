@@ -16,7 +16,9 @@ namespace astro {
 class Ephemeris;
 
 // Finds the next days whose 00:00 Moon is in a wanted lunar day and/or sign, one result
-// after the other, each within a budget of ten seconds.
+// after the other, each within a budget of ten seconds. A search always ends with exactly
+// the number of results asked for: a slot that finds nothing in its budget, or that lies past
+// the ephemeris's range, is reported as a timeout (past the range its record is empty).
 class SearchModel : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 using namespace astro;
 
 namespace {
@@ -137,6 +139,26 @@ void BM_SignChanges(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SignChanges)->Unit(benchmark::kMillisecond);
+
+// A local time to a Julian day and back, as every computation converts its instants: hourly
+// times of March (across the change to summer time) in a year Qt converts itself (2030) and
+// in one after its range (2041). Run with TZ unset too: the C library then looks at the
+// system zone's file on every conversion it is asked for.
+void BM_LocalTimeRoundTrip(benchmark::State& state)
+{
+    const int year = int(state.range(0));
+    std::vector<QDateTime> times;
+    for (int hour = 0; hour < 31 * 24; ++hour) {
+        times.emplace_back(QDate(year, 3, 1 + hour / 24), QTime(hour % 24, 17));
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const double jd = julianDayFromLocalTime(times[i]);
+        benchmark::DoNotOptimize(localTimeFromJulianDay(jd));
+        i = (i + 1) % times.size();
+    }
+}
+BENCHMARK(BM_LocalTimeRoundTrip)->ArgName("year")->Arg(2030)->Arg(2041);
 
 void BM_FullEphemeris(benchmark::State& state)
 {

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -162,6 +163,41 @@ double ephemerisAmongSearches(Calculation& calculation, geo::Object& geo, int se
     return delivered;
 }
 
+// The void-of-course periods of one month's grid, as the calendar finds them: every sign
+// change in the 42 days, then the last aspect before each. `Literal` scans every hour (every
+// minute of a changing hour) and every minute back to the aspect; `HourlyScan` is the literal
+// sign scan with the fast aspect search (this program until the sign scan learnt to skip);
+// `Fast` is what the calendar runs now.
+enum class VoidWay { Literal, HourlyScan, Fast };
+
+double monthOfVoids(Calculation& calculation, const QDate& month, VoidWay way, int& periods)
+{
+    const QDate start = CalendarModel::gridStart(month);
+    const QDateTime from = firstInstantFrom(start);
+    const QDateTime to = firstInstantFrom(start.addDays(CalendarModel::Cells));
+    const std::atomic<bool> cancel{false};
+    // CPU time of this thread: the machine may be busy with other work.
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    const double begin = cpu();
+    QVector<QDateTime> ends;
+    if (way == VoidWay::Fast) {
+        calculation.voidOfCourseEnds(from, to, ends, cancel);
+    } else {
+        calculation.voidOfCourseEndsByHours(from, to, ends, cancel);
+    }
+    periods = 0;
+    for (const QDateTime& end : qAsConst(ends)) {
+        const VoidOfCourse v = way == VoidWay::Literal ? calculation.voidOfCourseByMinutes(end)
+                                                       : calculation.voidOfCourse(end);
+        periods += v.zodiac() >= 0 ? 1 : 0;
+    }
+    return cpu() - begin;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +210,34 @@ int main(int argc, char** argv)
     registerMetaTypes();
     const int runs = 7;
     QTextStream out(stdout);
+
+    // Void-of-course periods of a month: the literal algorithm against the fast ones, first,
+    // alone (`--voids` prints only these).
+    {
+        Calculation voids;
+        voids.setObserver(Observer);
+        std::vector<double> literal, hourly, fast;
+        int periods = 0;
+        for (int r = 0; r < 3; ++r) {
+            const QDate month(2026, 1 + 4 * r, 1);
+            literal.push_back(monthOfVoids(voids, month, VoidWay::Literal, periods));
+            hourly.push_back(monthOfVoids(voids, month, VoidWay::HourlyScan, periods));
+            fast.push_back(monthOfVoids(voids, month, VoidWay::Fast, periods));
+        }
+        const double l = median(literal);
+        out << QStringLiteral("month of void periods (%1 periods, median of 3 months, CPU): literal %2 ms, "
+                              "hourly sign scan %3 ms (%4x), fast %5 ms (%6x)\n")
+                   .arg(periods)
+                   .arg(l, 0, 'f', 1)
+                   .arg(median(hourly), 0, 'f', 1)
+                   .arg(median(hourly) / l, 0, 'f', 4)
+                   .arg(median(fast), 0, 'f', 1)
+                   .arg(median(fast) / l, 0, 'f', 4);
+        out.flush();
+        if (app.arguments().contains(QStringLiteral("--voids"))) {
+            return 0;
+        }
+    }
 
     const Prices prices = measurePrices();
     out << QStringLiteral("price per call (us): moon %1, sun %2, planet %3, pheno %4, rise/transit %5, ayanamsa %6\n")

@@ -43,15 +43,14 @@ int monthCommand(const QStringList& arguments)
     }
     loop.exec();
 
-    // An empty cell (past the ephemeris's range) reads its lunar day from null times, which
-    // the library refuses: one line for the lot.
-    const astro::LibraryErrorScope errors;
     JsonWriter json;
     json.beginArray();
     for (int i = 0; i < astro::CalendarModel::Cells; ++i) {
         const astro::CalendarEntry entry = model.entry(i);
         json.beginObject();
         json.key(QStringLiteral("index")).value(i);
+        // Every cell is a day that exists; past the ephemeris's range it has no record.
+        json.key(QStringLiteral("day")).value(model.day(i).toString(Qt::ISODate));
         json.key(QStringLiteral("first"));
         writeEphemeris(json, *entry.first());
         json.key(QStringLiteral("second"));

@@ -13,12 +13,23 @@ void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
     const QMetaObject* meta = record.metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
+        // The number of the window's request is bookkeeping, not a value of the Moon.
+        if (qstrcmp(property.name(), "request") == 0) {
+            continue;
+        }
         const QVariant v = property.read(&record);
         json.key(QString::fromLatin1(property.name()));
         switch (int(v.type())) {
         case QVariant::DateTime: json.value(v.toDateTime()); break;
         case QVariant::Int: json.value(v.toInt()); break;
         case QVariant::Bool: json.value(v.toBool()); break;
+        case QVariant::String:
+            if (v.toString().isEmpty()) {
+                json.null();
+            } else {
+                json.value(v.toString());
+            }
+            break;
         default: json.value(v.toDouble()); break;
         }
     }

@@ -81,10 +81,9 @@ int searchCommand(const QStringList& arguments)
     QObject::connect(&model, &astro::SearchModel::searchResult, &loop,
                      [&](astro::Ephemeris* record, bool timeout) {
                          found.emplace_back(timeout, record);
-                         // A search that reaches the end of the ephemeris ends there.
-                         const bool atEdge =
-                             timeout && !astro::isSupportedDate(record->time().date().addDays(1));
-                         if (int(found.size()) >= results || atEdge) {
+                         // Every slot asked for arrives, past the ephemeris's range as a
+                         // timeout without a record.
+                         if (int(found.size()) >= results) {
                              loop.quit();
                          }
                      });

@@ -2,6 +2,7 @@
 #include "export/moonevents.h"
 
 #include "astro/calculation.h"
+#include "astro/dayrecord.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
 
@@ -32,23 +33,22 @@ void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
     {
         MoonEvent::Type type;
         double target;
-        unsigned int steps; // as the Moon's record searches it, so both give the same minute
     };
-    const Phase phases[] = {{MoonEvent::NewMoon, 0.0, 86400},
-                            {MoonEvent::FirstQuarter, 0.25, 1440},
-                            {MoonEvent::FullMoon, 0.5, 1440},
-                            {MoonEvent::ThirdQuarter, 0.75, 1440}};
+    const Phase phases[] = {{MoonEvent::NewMoon, 0.0},
+                            {MoonEvent::FirstQuarter, 0.25},
+                            {MoonEvent::FullMoon, 0.5},
+                            {MoonEvent::ThirdQuarter, 0.75}};
     const QDateTime last = rangeEnd.addSecs(Day);
     for (const Phase& phase : phases) {
         QDateTime cursor = rangeStart.addSecs(-Day);
         while (!cancel.load() && !calculation.isStopping()) {
-            const QDateTime approximate =
-                calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
-            if (!approximate.isValid() || last < approximate) {
+            // The search finds the event's instant whatever it starts from, so the minute does
+            // not depend on where the range begins.
+            const QDateTime found = calculation.nextLunarPhaseTime(cursor, phase.target, 86400);
+            if (!found.isValid() || last < found) {
                 break;
             }
-            const QDateTime exact = astro::Ephemeris::toMinute(calculation.nextLunarPhaseTime(
-                phaseSearchStart(approximate), phase.target, phase.steps));
+            const QDateTime exact = astro::Ephemeris::toMinute(found);
             if (exact.isValid() && !(exact < rangeStart) && exact < rangeEnd) {
                 MoonEvent event;
                 event.type = phase.type;
@@ -57,7 +57,7 @@ void addPhases(astro::Calculation& calculation, const QDateTime& rangeStart,
                 events.append(event);
             }
             // The same phase comes back a month later; a week on always passes this one.
-            cursor = std::max(cursor, approximate).addSecs(7 * Day);
+            cursor = std::max(cursor, found).addSecs(7 * Day);
         }
     }
 }
@@ -112,20 +112,7 @@ void addDays(astro::Calculation& calculation, const QDate& from, const QDate& to
     if (!t0.isValid()) {
         return;
     }
-    QDateTime prev = calculation.previousLunarPhaseTime(t0, 0.0, 1440);
-    QDateTime next = calculation.nextLunarPhaseTime(t0, 0.0, 1440);
-    const auto fill = [&](astro::Ephemeris& record, const QDateTime& t) {
-        if (!(t < next)) {
-            prev = next;
-            next = calculation.nextLunarPhaseTime(t, 0.0, 1440);
-        }
-        record.setTime(t);
-        record.setPrevNewMoon(prev);
-        record.setNextNewMoon(next);
-        record.setLongitude(calculation.position(t).longitude());
-        record.setPhase(calculation.phase(t));
-        record.setAyanamsa(calculation.ayanamsa(t));
-    };
+    astro::DayRecorder recorder(calculation, t0);
     astro::Ephemeris first;
     astro::Ephemeris second;
     for (QDate day = from; day <= to; day = day.addDays(1)) {
@@ -137,8 +124,8 @@ void addDays(astro::Calculation& calculation, const QDate& from, const QDate& to
         if (!a.isValid() || !b.isValid()) {
             continue; // a day the zone skipped whole
         }
-        fill(first, a);
-        fill(second, b);
+        recorder.at(a).writeTo(first);
+        recorder.at(b).writeTo(second);
         MoonEvent event;
         event.type = MoonEvent::Day;
         event.start = a;
@@ -205,12 +192,6 @@ QString zodiacName(int zodiac)
 QString zodiacGlyph(int zodiac)
 {
     return zodiac >= 0 && zodiac < 12 ? QString(QChar(0x2648 + zodiac)) : QString();
-}
-
-QDateTime phaseSearchStart(const QDateTime& approximate)
-{
-    const QDate day = approximate.toUTC().date().addDays(-2);
-    return QDateTime(day, QTime(12, 0), Qt::UTC);
 }
 
 QVector<MoonEvent> collectMoonEvents(astro::Calculation& calculation, const QDate& from,

@@ -62,15 +62,11 @@ QString zodiacGlyph(int zodiac);
 // The events of the civil days from..to (both included) in the process's time zone, sorted
 // by their start. Instants inside the range are kept; a void-of-course period is kept when
 // it overlaps the range. Returns early, with what it has, when cancel is raised.
-//
-// Each phase is searched again from noon UT two days before it, so its minute does not
-// depend on where the range begins: two overlapping exports give the same instants.
+// A phase's minute does not depend on where the range begins: two overlapping exports give
+// the same instants.
 QVector<MoonEvent> collectMoonEvents(astro::Calculation& calculation, const QDate& from,
                                      const QDate& to, EventKinds kinds,
                                      const std::atomic<bool>& cancel);
-
-// The instant the phase search for the phase at `approximate` starts from (see above).
-QDateTime phaseSearchStart(const QDateTime& approximate);
 
 } // namespace ical
 

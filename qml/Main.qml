@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick 2.6
 import QtQuick.Window 2.2
-import QtGraphicalEffects 1.0
 import Astro 1.0
 import UI 1.0
 import Geo 1.0
@@ -92,18 +91,13 @@ Rectangle {
         value: Geo.location.vector
     }
 
-    DropShadow {
-        anchors.fill: layout
-        source: layout
-        radius: 12.0 * UI.ppp
-        samples: 16
-        color: "#80000000"
-    }
-
     Item {
         id: layout
         anchors.fill: parent
         anchors.margins: Math.round(20 * UI.ppp)
+
+        PanelShadow { target: moonPanel }
+        PanelShadow { target: pageArea }
 
         LunarPanel {
             id: moonPanel

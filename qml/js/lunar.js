@@ -1,26 +1,33 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 .pragma library
 
-// Ranges over phase × 100: start inclusive, end exclusive, an end of 0 standing for 100.
+// In the order of a record's phaseIndex. Each principal phase is named for one hundredth of
+// the cycle centred on its exact instant, so that instant itself carries the name (the
+// engine's phaseIndex draws the same bands).
 var Phases = [
-    { start: 0, end: 1, name: "New Moon" },
-    { start: 1, end: 25, name: "Waxing Crescent" },
-    { start: 25, end: 26, name: "First Quarter" },
-    { start: 26, end: 50, name: "Waxing Gibbous" },
-    { start: 50, end: 51, name: "Full Moon" },
-    { start: 51, end: 75, name: "Waning Gibbous" },
-    { start: 75, end: 76, name: "Third Quarter" },
-    { start: 76, end: 0, name: "Waning Crescent" }
+    { name: "New Moon" },
+    { name: "Waxing Crescent" },
+    { name: "First Quarter" },
+    { name: "Waxing Gibbous" },
+    { name: "Full Moon" },
+    { name: "Waning Gibbous" },
+    { name: "Third Quarter" },
+    { name: "Waning Crescent" }
 ]
 
+function phaseIndex(phase) {
+    if (typeof phase !== "number" || !(phase >= 0 && phase <= 1))
+        return -1;
+    var quarter = phase * 4;
+    var nearest = Math.round(quarter);
+    if (Math.abs(phase - nearest / 4) < 0.005)
+        return (nearest % 4) * 2;
+    return (Math.floor(quarter) % 4) * 2 + 1;
+}
+
 function phaseName(phase) {
-    var value = phase * 100;
-    for (var i = 0; i < Phases.length; ++i) {
-        var end = Phases[i].end === 0 ? 100 : Phases[i].end;
-        if (value >= Phases[i].start && value < end)
-            return Phases[i].name;
-    }
-    return "??";
+    var i = phaseIndex(phase);
+    return i < 0 ? "??" : Phases[i].name;
 }
 
 var Zodiacs = [

@@ -12,7 +12,12 @@ Rectangle {
     id: root
 
     property real padding: 18 * UI.ppp
-    property size primaryMoonSize: Qt.size(174 * UI.ppp, 174 * UI.ppp)
+    // The Moon gives up height first when the window is low, so the sign line never runs
+    // into the time line below it.
+    readonly property real moonSide: Math.max(96 * UI.ppp, Math.min(174 * UI.ppp,
+            height - padding / 2 - heightBesideMoon() - timeLine.height
+            - timeLine.anchors.bottomMargin - 14 * UI.ppp))
+    property size primaryMoonSize: Qt.size(moonSide, moonSide)
     // The panel's state lives in its controller; these names read it.
     property var controller: Session.panel
     readonly property var entry: controller ? controller.entry : null
@@ -60,6 +65,18 @@ Rectangle {
             followClock();
             event.accepted = true;
         }
+    }
+
+    // The column's other rows and its gaps.
+    function heightBesideMoon() {
+        var h = 0;
+        for (var i = 0; i < column.children.length; ++i) {
+            var c = column.children[i];
+            if (c === moonBox || !c.visible || c.height <= 0)
+                continue;
+            h += c.height + column.spacing;
+        }
+        return h;
     }
 
     function formatTime(t, format) {
@@ -148,6 +165,7 @@ Rectangle {
         }
 
         Item {
+            id: moonBox
             width: root.primaryMoonSize.width
             height: root.primaryMoonSize.height
             anchors.horizontalCenter: parent.horizontalCenter
@@ -157,6 +175,8 @@ Rectangle {
                 anchors.fill: parent
                 phase: root.known ? root.entry.phase : 0.5
                 mirrored: root.southern
+                // The size the scale draws it at; a low window shrinks it a little more.
+                textureSize: Math.ceil(174 * UI.ppp)
                 // The minute's refresh swaps the picture; a step the user takes moves it.
                 animated: root.controller ? !root.controller.now : true
             }
@@ -253,6 +273,7 @@ Rectangle {
         }
 
         LunarPanelLabel {
+            objectName: "zodiacLine"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.RichText

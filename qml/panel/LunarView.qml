@@ -11,6 +11,9 @@ Item {
     property bool mirrored: false
     property bool animated: true
     property url source: resourcePath + "images/moon.png"
+    // Pixels of the picture as loaded: scaled once to the size it is drawn at (smoothly, on
+    // load), so nothing is mipmapped at run time.
+    property int textureSize: Math.max(16, Math.ceil(Math.max(width, height)))
     // The phase being painted. It runs the short way round the cycle, so a step across new
     // moon (0.98 to 0.02) never passes through full. Kept in 0..1.
     readonly property real drawnPhase: wrap(unwrapped)
@@ -64,10 +67,9 @@ Item {
         Image {
             anchors.fill: parent
             source: root.source
-            mipmap: true
             smooth: true
-            sourceSize.width: 512
-            sourceSize.height: 512
+            sourceSize.width: root.textureSize
+            sourceSize.height: root.textureSize
         }
 
         Canvas {

@@ -34,6 +34,8 @@ Item {
     property var document
     // Until the window binds the panel's record: a waxing Moon in Libra on lunar day 2.
     property var entry: ({ phase: 0.5, lunarDay: 2, zodiac: 6 })
+    // The topic whose text is shown.
+    property string shownKey: ""
     readonly property string documentName: Global.resourcePath + "text/quillaret.txt"
     readonly property var sectionKeys: ["General", "Mood", "Health Nutrition", "Hair Care",
                                         "Business", "Gardening", "Wedding", "Born this day"]
@@ -66,9 +68,9 @@ Item {
         return "<div>" + heading + "</div><p>" + body + "</p>";
     }
 
+    // Rebuilt for every record, but shown anew (faded in, read from the top) only when the
+    // words change: the minute's refresh of the panel usually leaves them as they are.
     function update() {
-        state = "loading";
-        text = "";
         var key = sectionKey(tabIndex);
         var record = entry || {};
         // The empty record (before the first result) has no sign: only the phase and the
@@ -98,6 +100,10 @@ Item {
                 body += section(qsTr("Day of %1").arg(qsTranslate("Element", zodiac.dayShort)),
                                 p);
         }
+        if (body === text && key === shownKey && state === "ready")
+            return;
+        shownKey = key;
+        state = "loading";
         text = body;
         // A new topic or instant starts reading from the top.
         if (textArea.flickableItem)

@@ -4,6 +4,9 @@
 #include "astro/primitives.h"
 #include "tests/common/logcapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace astro;
@@ -37,6 +40,10 @@ private slots:
     void phaseSearch();
     void phaseSearchAroundAnEvent();
     void phaseSearchTargetsAndResolution();
+    void phaseInstantsDoNotDependOnTheStart_data();
+    void phaseInstantsDoNotDependOnTheStart();
+    void brightLimbAngles_data();
+    void brightLimbAngles();
 };
 
 void CalculationTest::initTestCase()
@@ -206,10 +213,10 @@ void CalculationTest::phaseSearchAroundAnEvent()
     const double earlier = calculation.previousLunarPhaseTime(newMoon - 10 * OneMinute, 0.0, 1440);
     QVERIFY(qAbs(newMoon - earlier - SynodicMonth) < 0.6);
 
-    // The QDateTime forms: local, whole minutes.
+    // The QDateTime forms: local, whole seconds.
     const QDateTime local = calculation.previousLunarPhaseTime(
         QDateTime(QDate(2026, 12, 12), QTime(21, 0)), 0.0, 86400);
-    QCOMPARE(local.time().second(), 0);
+    QCOMPARE(local.time().msec(), 0);
     QVERIFY(local.date() >= QDate(2026, 11, 12) && local.date() <= QDate(2026, 12, 12));
 }
 
@@ -230,6 +237,85 @@ void CalculationTest::phaseSearchTargetsAndResolution()
     const double exact = calculation.lunarPhaseTime(jd, p0, 86400, true);
     QVERIFY(qAbs(exact - jd) < 0.01);
     QVERIFY(qAbs(calculation.lunarPhaseTime(jd, p0, 86400, false) - jd) < 0.01);
+}
+
+void CalculationTest::phaseInstantsDoNotDependOnTheStart_data()
+{
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<int>("index");
+    QTest::newRow("Berlin new moons") << 13.405 << 52.52 << 0.0 << 0;
+    QTest::newRow("Berlin first quarters") << 13.405 << 52.52 << 0.25 << 2;
+    QTest::newRow("Berlin full moons") << 13.405 << 52.52 << 0.5 << 4;
+    QTest::newRow("Berlin third quarters") << 13.405 << 52.52 << 0.75 << 6;
+    QTest::newRow("Anchorage full moons") << -149.9 << 61.22 << 0.5 << 4;
+}
+
+// Every event of 2026 comes out on the same second from starts spread over the weeks before
+// it (forward) and the days after it (backward), at every resolution; at that second the
+// phase carries the event's name.
+void CalculationTest::phaseInstantsDoNotDependOnTheStart()
+{
+    QFETCH(double, longitude);
+    QFETCH(double, latitude);
+    QFETCH(double, target);
+    QFETCH(int, index);
+    Calculation calculation;
+    calculation.setObserver(Position(longitude, latitude, 0.0));
+    QDateTime cursor(QDate(2026, 1, 1), QTime(0, 0));
+    for (int event = 0; event < 12; ++event) {
+        const QDateTime instant = calculation.nextLunarPhaseTime(cursor, target, 86400);
+        for (int hours = 7; hours < 26 * 24; hours += 37) {
+            const QDateTime from = instant.addSecs(-3600 * hours - 17);
+            QCOMPARE(calculation.nextLunarPhaseTime(from, target, 1440), instant);
+        }
+        for (int minutes : {1, 59, 600, 3 * 1440}) {
+            const QDateTime from = instant.addSecs(60 * minutes);
+            QCOMPARE(calculation.previousLunarPhaseTime(from, target, 1440), instant);
+        }
+        QCOMPARE(phaseIndex(calculation.phase(instant)), index);
+        cursor = instant.addDays(3);
+    }
+}
+
+void CalculationTest::brightLimbAngles_data()
+{
+    QTest::addColumn<QJsonObject>("expected");
+    // Computed with another ephemeris and, for the zenith angle, by another route
+    // (tests/data/limb-angles.json names the script).
+    QFile file(qEnvironmentVariable("QUILLARET_TEST_DATA") + QStringLiteral("/limb-angles.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value("cases").toArray();
+    QVERIFY(!cases.isEmpty());
+    for (const QJsonValue& c : cases) {
+        QTest::newRow(qPrintable(c.toObject().value("name").toString())) << c.toObject();
+    }
+}
+
+// The three angles agree with the independent values within half a degree.
+void CalculationTest::brightLimbAngles()
+{
+    QFETCH(QJsonObject, expected);
+    const auto off = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360.0 - d);
+    };
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(float(expected.value("longitude").toDouble()),
+                                            float(expected.value("latitude").toDouble()), 0));
+    const QDateTime utc = QDateTime::fromString(expected.value("utc").toString(), Qt::ISODate);
+    QVERIFY(utc.isValid());
+    double brightLimb = 0.0;
+    double parallactic = 0.0;
+    QVERIFY(calculation.limbAngles(julianDayFromLocalTime(utc), brightLimb, parallactic));
+    const double zenith = zenithAngle(brightLimb, parallactic);
+    const QString text = QStringLiteral("%1 %2 %3").arg(brightLimb).arg(parallactic).arg(zenith);
+    QVERIFY2(off(brightLimb, expected.value("brightLimbAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY2(off(parallactic, expected.value("parallacticAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY2(off(zenith, expected.value("zenithBrightLimbAngle").toDouble()) < 0.5, qPrintable(text));
+    QVERIFY(brightLimb >= 0.0 && brightLimb < 360.0 && zenith >= 0.0 && zenith < 360.0);
+    QVERIFY(parallactic > -180.0 && parallactic <= 180.0);
 }
 
 QTEST_GUILESS_MAIN(CalculationTest)

@@ -64,8 +64,10 @@ private slots:
     void defaultRecord();
     void isVoC_data();
     void isVoC();
-    void settersCutToTheMinute();
+    void settersCutToTheSecond();
     void fullRecord();
+    void recordAtAPhaseInstantNamesIt_data();
+    void recordAtAPhaseInstantNamesIt();
     void invalidTimeEmitsNothing();
     void quickRequestsEndWithTheLast_data();
     void quickRequestsEndWithTheLast();
@@ -92,11 +94,13 @@ void EphemerisTest::defaultRecord()
     for (const QDateTime& t : dateTimes(e)) {
         QVERIFY(t.isNull());
     }
-    QCOMPARE(e.zodiac(), 0);
-    // The null new moons convert to Julian day 0 (logged): lunar day 1.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^asUtcToJd")));
-    QCOMPARE(e.lunarDay(), 1);
+    // No record: no sign, lunar day or phase, rather than Aries and day 1.
+    QVERIFY(!e.isValid());
+    QCOMPARE(e.zodiac(), -1);
+    QCOMPARE(e.lunarDay(), 0);
+    QCOMPARE(e.phaseIndex(), -1);
+    QVERIFY(e.phaseName().isEmpty());
+    QVERIFY(qIsNaN(e.zenithBrightLimbAngle()));
 }
 
 void EphemerisTest::isVoC_data()
@@ -127,19 +131,21 @@ void EphemerisTest::isVoC()
     QCOMPARE(e.isVoC(), voc);
 }
 
-void EphemerisTest::settersCutToTheMinute()
+void EphemerisTest::settersCutToTheSecond()
 {
     Ephemeris e;
     e.setTime(QDateTime(QDate(2026, 12, 12), QTime(18, 30, 45, 999)));
-    QCOMPARE(e.time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
+    QCOMPARE(e.time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30, 45)));
     // In the hour that repeats when daylight saving ends, both instants keep their offset.
     const QDateTime firstPass = QDateTime(QDate(2026, 10, 25), QTime(0, 30, 10), Qt::UTC).toLocalTime();
     const QDateTime secondPass = firstPass.addSecs(3600);
     QCOMPARE(firstPass.time(), secondPass.time());
     e.setTime(firstPass);
-    QCOMPARE(e.time().toMSecsSinceEpoch(), firstPass.toMSecsSinceEpoch() - 10000);
+    QCOMPARE(e.time().toMSecsSinceEpoch(), firstPass.toMSecsSinceEpoch());
     e.setTime(secondPass);
-    QCOMPARE(e.time().toMSecsSinceEpoch(), secondPass.toMSecsSinceEpoch() - 10000);
+    QCOMPARE(e.time().toMSecsSinceEpoch(), secondPass.toMSecsSinceEpoch());
+    QCOMPARE(Ephemeris::toMinute(secondPass).toMSecsSinceEpoch(),
+             secondPass.toMSecsSinceEpoch() - 10000);
     e.setVoidEnd(QDateTime());
     QVERIFY(e.voidEnd().isNull());
 }
@@ -154,10 +160,10 @@ void EphemerisTest::fullRecord()
     QVERIFY(receiver.waitFor(1));
     QCOMPARE(receiver.begun, 1);
     const auto& e = receiver.records.front();
-    QCOMPARE(e->time(), QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
+    QCOMPARE(e->time(), time);
     for (const QDateTime& t : dateTimes(*e)) {
         QVERIFY(t.isValid());
-        QCOMPARE(t.time().second(), 0);
+        QCOMPARE(t.time().msec(), 0);
     }
     QCOMPARE(e->prevMidDay(), e->time().addDays(-1));
     QCOMPARE(e->nextMidDay(), e->time().addDays(1));
@@ -174,6 +180,33 @@ void EphemerisTest::fullRecord()
     QVERIFY(e->voidZodiac() >= 0);
     QVERIFY(e->voidEnd() >= time.date().startOfDay() && e->voidEnd() <= time.date().addDays(2).startOfDay());
     QCOMPARE((e->voidZodiac() + 1) % 12, calculation.zodiac(e->voidEnd()));
+}
+
+void EphemerisTest::recordAtAPhaseInstantNamesIt_data()
+{
+    QTest::addColumn<double>("target");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("new") << 0.0 << "New Moon";
+    QTest::newRow("first quarter") << 0.25 << "First Quarter";
+    QTest::newRow("full") << 0.5 << "Full Moon";
+    QTest::newRow("third quarter") << 0.75 << "Third Quarter";
+}
+
+// Clicking a phase's date puts the panel at that instant: its record names that phase.
+void EphemerisTest::recordAtAPhaseInstantNamesIt()
+{
+    QFETCH(double, target);
+    QFETCH(QString, name);
+    Calculation calculation;
+    calculation.setObserverVector(QVector3D(13.405f, 52.52f, 0));
+    for (int month = 1; month <= 12; month += 5) {
+        const QDateTime instant =
+            calculation.nextLunarPhaseTime(QDateTime(QDate(2026, month, 1), QTime(0, 0)), target, 86400);
+        const auto e = request(calculation, instant);
+        QVERIFY(e);
+        QCOMPARE(e->time(), instant);
+        QCOMPARE(e->phaseName(), name);
+    }
 }
 
 void EphemerisTest::invalidTimeEmitsNothing()

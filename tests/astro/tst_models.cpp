@@ -81,6 +81,9 @@ private slots:
     void searchesAnswerOneAfterTheOther();
     void searchWithoutCalculation();
     void searchTimesOut();
+    void searchAtTheEndOfTheRangeFillsEverySlot();
+    void cellsPastTheRangeHaveNoRecord();
+    void skippedDayIsNotACell();
 
 private:
     Calculation m_calculation;
@@ -436,6 +439,85 @@ void ModelsTest::searchTimesOut()
     QVERIFY(log.results[0].first && log.results[1].first);
     QCOMPARE(log.results[0].second->time(), QDate(2026, 12, 12).startOfDay());
     QCOMPARE(log.results[1].second->time(), QDate(2026, 12, 13).startOfDay());
+}
+
+// Ten results from 25 December 3000: seven days, then three slots past the ephemeris's range,
+// each a timeout without a record, so the form waiting for ten is released.
+void ModelsTest::searchAtTheEndOfTheRangeFillsEverySlot()
+{
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    SearchLog log(model);
+    model.search(QDate(3000, 12, 25).startOfDay(), 0, -1, 10);
+    QVERIFY(log.wait(10));
+    settle();
+    QCOMPARE(log.results.size(), size_t(10));
+    for (int i = 0; i < 10; ++i) {
+        const auto& [timeout, record] = log.results[size_t(i)];
+        QCOMPARE(timeout, i >= 7);
+        QCOMPARE(record->isValid(), i < 7);
+        if (i < 7) {
+            QCOMPARE(record->time().date(), QDate(3000, 12, 25 + i));
+        }
+    }
+}
+
+// December 3000: the grid runs into January 3001, past the range. Those cells have their day
+// and no record; no sign, no lunar day.
+void ModelsTest::cellsPastTheRangeHaveNoRecord()
+{
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    CalendarLog log(model);
+    model.setActiveMonth(QDate(3000, 12, 1));
+    QVERIFY(log.waitCompleted());
+    settle();
+    int past = 0;
+    for (int i = 0; i < CalendarModel::Cells; ++i) {
+        const QDate day = model.day(i);
+        const CalendarEntry entry = model.entry(i);
+        QCOMPARE(day, CalendarModel::gridStart(QDate(3000, 12, 1)).addDays(i));
+        if (isSupportedDate(day)) {
+            QCOMPARE(entry.first()->time().date(), day);
+            QVERIFY(entry.first()->zodiac() >= 0 && entry.second()->lunarDay() >= 1);
+            continue;
+        }
+        ++past;
+        for (const Ephemeris* record : {entry.first(), entry.second()}) {
+            QVERIFY(!record->isValid());
+            QCOMPARE(record->zodiac(), -1);
+            QCOMPARE(record->lunarDay(), 0);
+            QCOMPARE(record->voidZodiac(), -1);
+        }
+    }
+    QCOMPARE(past, 4); // 1 to 4 January 3001
+}
+
+// Samoa moved across the date line on 30 December 2011, which it skipped: every cell of the
+// grid is a day that exists, each once, its records on that day (run under Pacific/Apia).
+void ModelsTest::skippedDayIsNotACell()
+{
+    if (qEnvironmentVariable("QUILLARET_TEST_ZONE") != QLatin1String("Pacific/Apia")) {
+        QSKIP("needs TZ=Pacific/Apia");
+    }
+    const QDate month(2011, 12, 1);
+    const QVector<QDate> days = CalendarModel::gridDays(month);
+    QCOMPARE(days.size(), CalendarModel::Cells);
+    QVERIFY(!days.contains(QDate(2011, 12, 30)));
+    QCOMPARE(days.first(), QDate(2011, 11, 28));
+    QCOMPARE(days.last(), QDate(2012, 1, 9));
+
+    CalendarModel model;
+    model.setCalculation(&m_calculation);
+    CalendarLog log(model);
+    model.setActiveMonth(month);
+    QVERIFY(log.waitCompleted());
+    settle();
+    for (int i = 0; i < CalendarModel::Cells; ++i) {
+        QCOMPARE(model.day(i), days.at(i));
+        QCOMPARE(model.entry(i).first()->time().date(), days.at(i));
+        QCOMPARE(model.entry(i).second()->time().date(), days.at(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(ModelsTest)

@@ -163,6 +163,7 @@ void VoidOfCourseTest::fastSearchEqualsMinuteScan_data()
     QTest::newRow("berlin") << 52.52f << 13.405f;
 }
 
+// Both fast searches (the sign changes and the last aspect) against the literal scans.
 void VoidOfCourseTest::fastSearchEqualsMinuteScan()
 {
     QFETCH(float, latitude);
@@ -175,9 +176,14 @@ void VoidOfCourseTest::fastSearchEqualsMinuteScan()
     for (int i = 0; i < 12; ++i) {
         const QDateTime from = QDateTime::fromSecsSinceEpoch(first + qint64(random.bounded(double(last - first))));
         QVector<QDateTime> ends;
+        QVector<QDateTime> literalEnds;
         const std::atomic<bool> cancel{false};
-        calculation.voidOfCourseEnds(from, from.addDays(3), ends, cancel);
+        // One window as long as a month's grid.
+        const int days = i == 0 ? 42 : 6;
+        calculation.voidOfCourseEnds(from, from.addDays(days), ends, cancel);
+        calculation.voidOfCourseEndsByHours(from, from.addDays(days), literalEnds, cancel);
         QVERIFY(!ends.isEmpty());
+        QCOMPARE(ends, literalEnds);
         const VoidOfCourse fast = calculation.voidOfCourse(ends.first());
         const VoidOfCourse literal = calculation.voidOfCourseByMinutes(ends.first());
         QCOMPARE(fast.start(), literal.start());

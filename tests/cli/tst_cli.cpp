@@ -25,7 +25,7 @@ class CliTest : public QObject
 private slots:
     void badArguments_data();
     void badArguments();
-    void searchStopsAtTheEndOfTheEphemeris();
+    void searchFillsEverySlotAtTheEndOfTheEphemeris();
     void monthAtTheEndOfTheEphemeris();
     void help();
     void writeErrorFails_data();
@@ -70,34 +70,55 @@ void CliTest::badArguments()
     }
 }
 
-void CliTest::searchStopsAtTheEndOfTheEphemeris()
+void CliTest::searchFillsEverySlotAtTheEndOfTheEphemeris()
 {
-    const Run run = cli({"search", "--from", "3000-10-01", "--lunar-day", "1", "--results", "100",
-                         "--lon", "0", "--lat", "0"});
+    // Any day from 25 December 3000: seven found, three slots past the range.
+    const Run run = cli({"search", "--from", "3000-12-25", "--results", "10", "--lon", "0", "--lat", "0"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QJsonArray results = QJsonDocument::fromJson(run.out).array();
-    QVERIFY(results.size() >= 3 && results.size() < 100);
-    const QJsonObject last = results.last().toObject();
-    QCOMPARE(last.value("timeout").toBool(), true);
-    QCOMPARE(last.value("record").toObject().value("time").toString(),
+    QCOMPARE(results.size(), 10);
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject result = results.at(i).toObject();
+        QCOMPARE(result.value("timeout").toBool(), i >= 7);
+        QCOMPARE(result.value("record").toObject().value("valid").toBool(), i < 7);
+    }
+    // A wanted day that the range ends before: the last day examined, then empty slots.
+    const Run lunar = cli({"search", "--from", "3000-10-01", "--lunar-day", "1", "--results", "100",
+                           "--lon", "0", "--lat", "0"});
+    QCOMPARE(lunar.status, 0);
+    const QJsonArray days = QJsonDocument::fromJson(lunar.out).array();
+    QCOMPARE(days.size(), 100);
+    int found = 0;
+    while (!days.at(found).toObject().value("timeout").toBool()) {
+        ++found;
+    }
+    QVERIFY(found >= 2);
+    QCOMPARE(days.at(found).toObject().value("record").toObject().value("time").toString(),
              QStringLiteral("3000-12-31T00:00"));
+    QVERIFY(days.last().toObject().value("record").toObject().value("time").isNull());
 }
 
 void CliTest::monthAtTheEndOfTheEphemeris()
 {
-    // The grid of December 3000 reaches into 3001: those cells stay empty, with no failure.
+    // The grid of December 3000 reaches into 3001: those cells have their day and no record.
     const Run run = cli({"month", "3000-12", "--lon", "0", "--lat", "0"});
     QCOMPARE(run.status, 0);
-    // At most the one line of an empty record's lunar day, read from null times.
-    QVERIFY2(run.err.count('\n') <= 1, run.err.constData());
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QJsonArray cells = QJsonDocument::fromJson(run.out).array();
     QCOMPARE(cells.size(), 42);
     for (const QJsonValue& cell : cells) {
-        const QJsonValue time = cell.toObject().value("first").toObject().value("time");
-        QVERIFY(time.isNull() || time.toString() < QStringLiteral("3001"));
+        const QJsonObject first = cell.toObject().value("first").toObject();
+        const QString day = cell.toObject().value("day").toString();
+        const bool inRange = day < QStringLiteral("3001");
+        QCOMPARE(first.value("valid").toBool(), inRange);
+        QCOMPARE(first.value("time").isNull(), !inRange);
+        if (!inRange) {
+            QCOMPARE(first.value("zodiac").toInt(), -1);
+            QCOMPARE(first.value("lunarDay").toInt(), 0);
+        }
     }
-    QVERIFY(cells.last().toObject().value("first").toObject().value("time").isNull());
+    QCOMPARE(cells.last().toObject().value("day").toString(), QStringLiteral("3001-01-04"));
 }
 
 void CliTest::help()
@@ -160,7 +181,9 @@ void CliTest::ephemerisKeys()
                               "nextThirdQuarter", "nextRising", "nextSetting", "upperTransit",
                               "lowerTransit", "prevMidDay", "nextMidDay", "voidStart", "voidEnd",
                               "voidZodiac", "isVoC", "longitude", "phase", "illumination",
-                              "ayanamsa", "zodiac", "zodiacDegrees", "lunarDay", "observer"};
+                              "ayanamsa", "zodiac", "zodiacDegrees", "lunarDay", "valid",
+                              "phaseIndex", "phaseName", "brightLimbAngle", "parallacticAngle",
+                              "zenithBrightLimbAngle", "observer"};
     QStringList sorted = keys;
     sorted.sort();
     QCOMPARE(o.keys(), sorted);

@@ -2,6 +2,7 @@
 import QtQuick 2.6
 import QtTest 1.1
 import Astro 1.0
+import UI 1.0
 import "../../../qml/panel"
 import "../../../qml/js/lunar.js" as Lunar
 
@@ -9,6 +10,11 @@ Item {
     id: scene
     width: 294
     height: 560
+
+    // The window's fonts, so the rows have the heights they have there.
+    FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
+    FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
+    FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
 
     Calculation {
         id: berlin
@@ -134,6 +140,26 @@ Item {
             compare(panel.dateTime.getTime(), wanted.getTime());
             verify(!timeLine.now);
             compare(timeLine.text, Qt.formatDateTime(wanted, "MM / dd / yyyy hh:mm"));
+        }
+
+        // At the window's least height (520 points for the panel), the sign line
+        // stays clear of the time line; the Moon gives up the height.
+        function test_fitsLowWindow_data() {
+            return [ { tag: "usual", height: 600 }, { tag: "least", height: 520 } ];
+        }
+
+        function test_fitsLowWindow(data) {
+            var panel = makePanel(true);
+            panel.height = data.height;
+            var line = findChild(panel, "zodiacLine");
+            var timeLine = findChild(panel, "timeLine");
+            tryVerify(function () { return line.text !== ""; }, 5000, "no sign line");
+            // The column places its rows when it next polishes.
+            function clear() {
+                return line.mapToItem(panel, 0, line.height).y + 4 <= timeLine.mapToItem(panel, 0, 0).y;
+            }
+            tryVerify(clear, 2000, "the sign line reaches the time line");
+            verify(panel.primaryMoonSize.height <= 174 * UI.ppp);
         }
 
         function test_keys_data() {

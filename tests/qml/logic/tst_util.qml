@@ -62,14 +62,21 @@ TestCase {
     function test_phaseName_data() {
         return [
             { phase: 0.0, name: "New Moon" },
-            { phase: 0.0099, name: "New Moon" },
-            { phase: 0.01, name: "Waxing Crescent" },
-            { phase: 0.255, name: "First Quarter" },
+            { phase: 0.0049, name: "New Moon" },
+            { phase: 0.0051, name: "Waxing Crescent" },
+            { phase: 0.2449, name: "Waxing Crescent" },
+            { phase: 0.2451, name: "First Quarter" },
+            { phase: 0.2549, name: "First Quarter" },
             { phase: 0.26, name: "Waxing Gibbous" },
+            // Just before the exact full moon (a time cut to its second) is already full.
+            { phase: 0.49999, name: "Full Moon" },
             { phase: 0.5, name: "Full Moon" },
+            { phase: 0.6, name: "Waning Gibbous" },
             { phase: 0.75, name: "Third Quarter" },
-            { phase: 0.999, name: "Waning Crescent" },
-            { phase: 1.0, name: "??" },
+            { phase: 0.9, name: "Waning Crescent" },
+            { phase: 0.99999, name: "New Moon" },
+            { phase: 1.0, name: "New Moon" },
+            { phase: 1.01, name: "??" },
             { phase: -0.01, name: "??" }
         ];
     }
