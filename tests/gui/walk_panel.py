@@ -32,8 +32,9 @@ def check_panel(w, tool, what, at=None, now=None):
             return None
         return panel
     panel = w.wait(answered, "%s: the panel's record%s" % (what, " at %s" % at if at else ""))
+    # To the second: a phase date puts the panel at the event's exact instant.
     expected = cli(tool, "ephemeris", "--lon", BERLIN["longitude"], "--lat", BERLIN["latitude"],
-                   "--at", minute(panel["dateTime"]))
+                   "--at", panel["dateTime"][:19])
     bad = record_differences(panel["entry"], expected)
     if bad:
         fail("%s: the panel differs from quillaret-cli:\n  %s" % (what, "\n  ".join(bad)))
