@@ -247,7 +247,13 @@ void parseOrFail(QCommandLineParser& parser, const QStringList& arguments, int p
         QLoggingCategory::setFilterRules(QStringLiteral("quillaret.*=true"));
     }
     if (parser.isSet(help)) {
-        print(parser.helpText());
+        // Qt names the program by the path it was started with; the help names the command.
+        QString text = parser.helpText();
+        const QString started = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+        if (text.startsWith(started)) {
+            text.replace(0, started.size(), QStringLiteral("Usage: ") + arguments.constFirst());
+        }
+        print(text.trimmed());
         std::exit(0);
     }
     const QStringList plain = parser.positionalArguments();

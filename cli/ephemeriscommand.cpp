@@ -45,7 +45,7 @@ int ephemerisCommand(const QStringList& arguments)
 
     const astro::Position observer = calculation.observer();
     JsonWriter json;
-    json.beginObject();
+    json.beginDocument();
     writeEphemerisFields(json, *record);
     writeObserver(json, observer);
     json.endObject();

@@ -5,12 +5,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 void JsonWriter::separate()
 {
     if (m_needComma) {
         m_text += QLatin1Char(',');
     }
+}
+
+JsonWriter& JsonWriter::beginDocument()
+{
+    beginObject();
+    return key(QStringLiteral("format")).value(Format);
 }
 
 JsonWriter& JsonWriter::beginObject()
@@ -102,10 +109,26 @@ JsonWriter& JsonWriter::value(const QString& v)
 
 JsonWriter& JsonWriter::value(const QDateTime& v)
 {
-    if (!v.isValid()) {
-        return null();
+    return v.isValid() ? value(isoTime(v)) : null();
+}
+
+QString JsonWriter::isoTime(const QDateTime& v)
+{
+    // The offset in force at that instant, so a wall-clock time that occurs twice (the hour
+    // repeated when daylight saving ends) still names one instant.
+    const QDateTime local = astro::exactLocalTime(v);
+    const int offset = local.offsetFromUtc();
+    const int magnitude = std::abs(offset);
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                   (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) + two(magnitude / 3600) +
+                   QLatin1Char(':') + two(magnitude / 60 % 60);
+    // Local mean time of old dates (Berlin before 1893: +00:53:28) keeps its seconds, or the
+    // text would name another instant.
+    if (magnitude % 60 != 0) {
+        text += QLatin1Char(':') + two(magnitude % 60);
     }
-    return value(astro::exactLocalTime(v).toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
+    return text;
 }
 
 JsonWriter& JsonWriter::null()

@@ -8,6 +8,11 @@
 class JsonWriter
 {
 public:
+    // The version of the output's shape, written first in every document; raised whenever a
+    // key changes meaning or a value its type.
+    static constexpr int Format = 2;
+    // Opens the document's object with its "format" key.
+    JsonWriter& beginDocument();
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -19,8 +24,10 @@ public:
     JsonWriter& value(int v);
     JsonWriter& value(bool v);
     JsonWriter& value(const QString& v);
-    // Local "yyyy-MM-ddTHH:mm", or null for an invalid date-time.
+    // ISO 8601 local time with seconds and offset ("2026-12-24T03:13:29+01:00"), or null for
+    // an invalid date-time.
     JsonWriter& value(const QDateTime& v);
+    static QString isoTime(const QDateTime& v);
     JsonWriter& null();
 
     const QString& text() const { return m_text; }

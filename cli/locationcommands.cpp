@@ -28,9 +28,9 @@ int citiesCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the cities whose name contains LOOKUP (in any case) as a JSON array, as the\n"
-        "location form lists them: the stored location first, then the database in name\n"
-        "order, 30 records at most."));
+        "Prints the cities whose name contains LOOKUP (in any case) as the JSON list\n"
+        "\"cities\", as the location form lists them: the stored location first, then the\n"
+        "database in name order, 30 records at most."));
     parser.addPositionalArgument(
         QStringLiteral("LOOKUP"),
         QStringLiteral("Part of a city's name; \"\" lists the first cities."));
@@ -49,11 +49,11 @@ int citiesCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cities")).beginArray();
     for (const geo::Location& location : list->locations()) {
         writeLocation(json, location);
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }
@@ -62,9 +62,9 @@ int nearestCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the city nearest to a point as a JSON object, as the world map finds it: the\n"
+        "Prints the city nearest to a point as the JSON value \"city\", as the world map finds it: the\n"
         "least sum of the differences in longitude and latitude, at most 30 degrees, with no\n"
-        "wrap at 180 degrees. Prints null when no city is that near."));
+        "wrap at 180 degrees; null when no city is that near."));
     addCoordinateOptions(parser, true);
     parseOrFail(parser, arguments);
     double longitude = 0.0;
@@ -87,11 +87,13 @@ int nearestCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
+    json.beginDocument().key(QStringLiteral("city"));
     if (near.name().isEmpty()) {
         json.null();
     } else {
         writeLocation(json, near);
     }
+    json.endObject();
     print(json.text());
     return 0;
 }

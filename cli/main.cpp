@@ -11,18 +11,20 @@ namespace {
 
 const char* const Usage =
     "Usage: quillaret-cli COMMAND [OPTIONS]\n"
+    "       quillaret-cli --help | --version\n"
     "\n"
     "Commands:\n"
-    "  ephemeris   the Moon at one local instant (JSON object)\n"
-    "  month       the 42 cells of a month's calendar grid (JSON array)\n"
-    "  search      days with a wanted lunar day and/or sign (JSON array)\n"
-    "  cities      cities whose name contains a text, as the location form lists them (JSON array)\n"
-    "  nearest     the city nearest to a point, as the world map finds it (JSON object)\n"
+    "  ephemeris   the Moon at one local instant\n"
+    "  month       the 42 cells of a month's calendar grid\n"
+    "  search      days with a wanted lunar day and/or sign\n"
+    "  cities      cities whose name contains a text, as the location form lists them\n"
+    "  nearest     the city nearest to a point, as the world map finds it\n"
     "  ics         the Moon's events of a range of days as an iCalendar file\n"
     "\n"
     "Local times are in the process's time zone (the TZ environment variable).\n"
     "The observer is --city \"Name[, Region][, Country]\", or --lon and --lat, or else the\n"
     "location the program has stored.\n"
+    "Every command but ics prints one JSON document (see quillaret-cli(1)).\n"
     "Run 'quillaret-cli COMMAND --help' for a command's options.";
 
 } // namespace
@@ -46,7 +48,13 @@ int main(int argc, char* argv[])
         cli::print(QString::fromLatin1(Usage));
         return 0;
     }
-    arguments.removeAt(1); // the parser sees "quillaret-cli --options..."
+    if (command == QLatin1String("--version") || command == QLatin1String("version")) {
+        cli::print(QStringLiteral("quillaret-cli " QUILLARET_VERSION));
+        return 0;
+    }
+    // The parser sees "quillaret-cli COMMAND" as the program, which its help shows.
+    arguments.removeAt(1);
+    arguments[0] = QStringLiteral("quillaret-cli ") + command;
 
     astro::init();
     astro::registerMetaTypes();

@@ -15,8 +15,8 @@ int monthCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the 42 cells of a month's calendar grid (Monday first) as a JSON array,\n"
-        "after the whole computation, void-of-course periods included."));
+        "Prints the 42 cells of a month's calendar grid (Monday first) as the JSON list\n"
+        "\"cells\", after the whole computation, void-of-course periods included."));
     parser.addPositionalArgument(QStringLiteral("month"), QStringLiteral("The month, YYYY-MM."));
     addObserverOptions(parser);
     parseOrFail(parser, arguments, 1);
@@ -44,7 +44,7 @@ int monthCommand(const QStringList& arguments)
     loop.exec();
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("cells")).beginArray();
     for (int i = 0; i < astro::CalendarModel::Cells; ++i) {
         const astro::CalendarEntry entry = model.entry(i);
         json.beginObject();
@@ -57,7 +57,7 @@ int monthCommand(const QStringList& arguments)
         writeEphemeris(json, *entry.second());
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }

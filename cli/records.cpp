@@ -9,6 +9,9 @@
 
 void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
 {
+    // A record without an instant (a cell past the ephemeris's range) has no values at all;
+    // its numbers are only the defaults it was made with.
+    const bool empty = !record.time().isValid();
     // Walking the meta-object keeps the keys equal to what QML sees.
     const QMetaObject* meta = record.metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
@@ -19,6 +22,11 @@ void writeEphemerisFields(JsonWriter& json, const astro::Ephemeris& record)
         }
         const QVariant v = property.read(&record);
         json.key(QString::fromLatin1(property.name()));
+        // The record says "no void period" with sign -1; here that is null like a missing time.
+        if (empty || (qstrcmp(property.name(), "voidZodiac") == 0 && v.toInt() < 0)) {
+            json.null();
+            continue;
+        }
         switch (int(v.type())) {
         case QVariant::DateTime: json.value(v.toDateTime()); break;
         case QVariant::Int: json.value(v.toInt()); break;

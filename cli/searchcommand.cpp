@@ -37,7 +37,7 @@ int searchCommand(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches forward for days whose 00:00 Moon is in a lunar day and/or sign and prints\n"
-        "the results as a JSON array of {\"timeout\", \"record\"} in arrival order."));
+        "the results as the JSON list \"results\" of {\"timeout\", \"record\"} in arrival order."));
     parser.addOption({QStringLiteral("from"), QStringLiteral("First day examined, yyyy-MM-dd (required)."),
                       QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("lunar-day"),
@@ -98,7 +98,7 @@ int searchCommand(const QStringList& arguments)
     }
 
     JsonWriter json;
-    json.beginArray();
+    json.beginDocument().key(QStringLiteral("results")).beginArray();
     for (const auto& [timeout, record] : found) {
         json.beginObject();
         json.key(QStringLiteral("timeout")).value(timeout);
@@ -106,7 +106,7 @@ int searchCommand(const QStringList& arguments)
         writeEphemeris(json, *record);
         json.endObject();
     }
-    json.endArray();
+    json.endArray().endObject();
     print(json.text());
     return 0;
 }

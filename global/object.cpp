@@ -49,7 +49,10 @@ Object::Object(QObject* parent) : QObject(parent)
     s_instance = this;
 
     m_settings = new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), this);
-    m_updateManager = new QNetworkAccessManager(this);
+    // Without the updater the program never touches the network.
+    if (QUILLARET_UPDATER) {
+        m_updateManager = new QNetworkAccessManager(this);
+    }
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
@@ -67,6 +70,8 @@ Object::Object(QObject* parent) : QObject(parent)
         m_updatesEnabled = updatesEnabled.toBool();
     }
     m_settings->endGroup();
+    // A build without the updater never checks, whatever an older settings file says.
+    m_updatesEnabled = m_updatesEnabled && QUILLARET_UPDATER;
 }
 
 Object::~Object()
@@ -131,6 +136,7 @@ bool Object::updatesEnabled() const
 
 void Object::setUpdatesEnabled(bool enabled)
 {
+    enabled = enabled && QUILLARET_UPDATER;
     if (enabled == m_updatesEnabled) {
         return;
     }

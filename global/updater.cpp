@@ -142,6 +142,9 @@ void Object::onUpdateRequestFinished(QNetworkReply* reply)
 
 void Object::update(int option)
 {
+    if (!QUILLARET_UPDATER) {
+        return;
+    }
     if (option != 0) {
         QDesktopServices::openUrl(m_endpoints.productPage);
         return;

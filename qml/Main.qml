@@ -217,10 +217,13 @@ Rectangle {
         onPressed: window.closeModalWindow()
     }
 
-    UpdateDialog {
+    // Not in a build without the self-updater: nothing to offer, nothing to check.
+    Loader {
         id: updateDialog
         anchors.fill: parent
         z: 1000
+        active: updaterBuilt
+        sourceComponent: UpdateDialog {}
     }
 
     function reportWindow() {

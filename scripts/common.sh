@@ -11,6 +11,7 @@ QUILLARET_PACKAGES=(
     libgl1-mesa-dri libswe-dev fonts-font-awesome fonts-paratype fonts-liberation fonts-dejavu-core
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
     tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime iproute2
+    scdoc appstream-util bash-completion zsh man-db
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.

@@ -1,47 +1,42 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# make-icons.sh [MOON_PNG] [OUT_DIR]: the program's icons in the hicolor theme, made from the
-# Moon picture (default res/images/moon.png, a 512 px disc on transparency) into
-# packaging/icons/hicolor/: PNGs of 16 to 256 px and a scalable SVG that carries the picture.
-# Needs ImageMagick (convert). The output carries no dates, so a second run changes nothing.
+# make-icons.sh [OUT_DIR] [PREVIEW_PNG]: the program's PNG icons in the hicolor theme, 16 to
+# 256 px, rendered from the drawn scalable icon
+# (packaging/icons/hicolor/scalable/apps/com.tamvir.quillaret.svg). With PREVIEW_PNG, also a
+# sheet of the 16, 22, 24 and 48 px renderings on a light and a dark panel, four times
+# enlarged, to look at. Needs librsvg2-bin (rsvg-convert) and ImageMagick.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source_png="${1:-$root/res/images/moon.png}"
-out="${2:-$root/packaging/icons/hicolor}"
+out="${1:-$root/packaging/icons/hicolor}"
+preview="${2:-}"
 name="com.tamvir.quillaret"
+svg="$root/packaging/icons/hicolor/scalable/apps/$name.svg"
 
-[ -f "$source_png" ] || { echo "no picture at $source_png" >&2; exit 1; }
-read -r width height < <(identify -format '%w %h\n' "$source_png" | head -n1)
-[ "$width" = "$height" ] || { echo "$source_png is not square (${width}x${height})" >&2; exit 1; }
-[ "$width" -ge 256 ] || { echo "$source_png is smaller than 256 px" >&2; exit 1; }
-
-# PNG without time stamps or other text chunks, so the bytes depend on the picture alone.
-png() {
-    convert "$source_png" -background none -filter Lanczos -resize "$1x$1" -strip \
-        -define png:exclude-chunks=date,time,tEXt,zTXt,iTXt "PNG32:$2"
-}
-
+# PNG without time stamps or other text chunks, so the bytes depend on the drawing alone.
 for size in 16 22 24 32 48 64 128 256; do
     dir="$out/${size}x${size}/apps"
     mkdir -p "$dir"
-    png "$size" "$dir/$name.png"
+    rsvg-convert -w "$size" -h "$size" "$svg" \
+        | convert - -strip -define png:exclude-chunks=date,time,tEXt,zTXt,iTXt "PNG32:$dir/$name.png"
 done
-
-# The scalable icon is the 256 px picture inside an SVG: the disc is a photograph, so there is
-# no drawing to scale, and desktops that prefer scalable icons still find one.
-dir="$out/scalable/apps"
-mkdir -p "$dir"
-tmp="$(mktemp)"
-trap 'rm -f "$tmp"' EXIT
-png 256 "$tmp"
-{
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n'
-    printf '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
-    printf 'width="256" height="256" viewBox="0 0 256 256">\n'
-    printf '<image width="256" height="256" xlink:href="data:image/png;base64,'
-    base64 -w0 "$tmp"
-    printf '"/>\n</svg>\n'
-} >"$dir/$name.svg"
-
 echo "icons written to $out"
+
+if [ -n "$preview" ]; then
+    tmp="$(mktemp -d)"
+    trap 'rm -rf "$tmp"' EXIT
+    rows=()
+    for panel in "#f2f2f2" "#2b2b2b"; do
+        tiles=()
+        for size in 16 22 24 48; do
+            tile="$tmp/${#rows[@]}-$size.png"
+            convert -size 56x56 "xc:$panel" "$out/${size}x${size}/apps/$name.png" \
+                -gravity center -composite -filter point -resize 400% "$tile"
+            tiles+=("$tile")
+        done
+        convert "${tiles[@]}" +append "$tmp/row${#rows[@]}.png"
+        rows+=("$tmp/row${#rows[@]}.png")
+    done
+    convert "${rows[@]}" -append "$preview"
+    echo "preview: $preview"
+fi

@@ -125,6 +125,8 @@ void UI::init()
     QGuiApplication::setFont(QFont(QStringLiteral("Arial"), static_cast<int>(m_scale * 10.0)));
 
     rootContext()->setContextProperty(QStringLiteral("platform"), global::platform::name());
+    // False in a build without the self-updater: its switch and dialog stay hidden.
+    rootContext()->setContextProperty(QStringLiteral("updaterBuilt"), bool(QUILLARET_UPDATER));
     rootContext()->setContextProperty(
         QStringLiteral("resourcePath"),
         QUrl::fromLocalFile(Global()->resourcePath()).toString());

@@ -77,6 +77,9 @@ public:
     Q_INVOKABLE bool equalNoCase(const QString& a, const QString& b) const;
     Q_INVOKABLE QString getClipboardText() const;
     Q_INVOKABLE int fontSize(int size) const;
+    // The data credits shipped beside the program (res/CREDITS), for the settings page's
+    // About line; a short note naming the file when it cannot be read.
+    Q_INVOKABLE QString credits() const;
     // Test seam for window walks: with QUILLARET_TEST_REPORT naming a file, appends one JSON
     // line {"key": key, "value": value} to it; otherwise does nothing.
     Q_INVOKABLE void testReport(const QString& key, const QVariant& value) const;

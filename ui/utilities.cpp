@@ -2,6 +2,8 @@
 // The formatting and helper functions UI offers to QML.
 #include "ui/ui.h"
 
+#include "global/object.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -71,6 +73,18 @@ QString UI::getClipboardText() const
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
+}
+
+QString UI::credits() const
+{
+    const QString path = Global()->resourcePath() + QStringLiteral("CREDITS");
+    QFile file(path);
+    // The file is a few dozen KB; anything far larger is not ours.
+    constexpr qint64 Limit = 1024 * 1024;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() <= Limit) {
+        return QString::fromUtf8(file.read(Limit));
+    }
+    return tr("The credits are in %1, which cannot be read.").arg(path);
 }
 
 int UI::fontSize(int size) const

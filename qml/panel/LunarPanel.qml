@@ -105,6 +105,8 @@ Rectangle {
         var sign = Lunar.zodiac(e.zodiac);
         UI.testReport("panel", {
             dateTime: reportTime(root.dateTime),
+            // With its seconds: a phase date puts the panel at the phase's exact instant.
+            instant: UI.formatDateTime(root.dateTime, "yyyy-MM-ddThh:mm:ss"),
             time: reportTime(e.time),
             lunarDay: e.lunarDay,
             illumination: e.illumination,

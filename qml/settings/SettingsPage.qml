@@ -7,7 +7,7 @@ import "../controls"
 import "../js/colors.js" as Colors
 import "../js/icons.js" as Icons
 
-// The observer's place, the interface scale and the update checks; the product line below.
+// The observer's place, the interface scale and the update checks; the About lines below.
 Item {
     id: root
     objectName: "settingsPage"
@@ -56,6 +56,8 @@ Item {
         Item {
             id: updateSwitch
             objectName: "updateSwitch"
+            // A build without the self-updater has nothing to switch.
+            visible: updaterBuilt
             width: parent.width
             height: 27 * UI.ppp
 
@@ -92,14 +94,68 @@ Item {
         }
     }
 
-    Text {
+    // The product, its licence and the data credits; opens the full credits.
+    Column {
+        id: about
+        objectName: "about"
         anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 15 * UI.ppp
-        font.family: "PT Sans, Open Sans, Helvetica"
-        font.pixelSize: 18 * UI.ppp
-        color: Colors.Label.Grey
-        text: Global.product + " v." + Global.version
+        spacing: 4 * UI.ppp
+
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            font.family: "PT Sans, Open Sans, Helvetica"
+            font.pixelSize: 18 * UI.ppp
+            color: Colors.Label.Grey
+            text: qsTr("%1 %2, free software under the GNU AGPL 3.0 or later")
+                  .arg(Global.product).arg(Global.version)
+        }
+
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            font.family: "PT Sans, Open Sans, Helvetica"
+            font.pixelSize: 14 * UI.ppp
+            color: Colors.Label.Grey
+            text: qsTr("Contains data from GeoNames (CC BY 4.0). Land outlines from Natural Earth; "
+                       + "the Moon from USGS and Clementine maps; fonts PT Sans, Font Awesome and "
+                       + "DejaVu Sans.")
+        }
+
+        Text {
+            id: creditsLink
+            objectName: "creditsLink"
+            font.family: "PT Sans, Open Sans, Helvetica"
+            font.pixelSize: 14 * UI.ppp
+            font.underline: creditsMouse.containsMouse || activeFocus
+            color: creditsMouse.containsMouse ? "#64ACEF" : Colors.Label.Blue
+            text: qsTr("About and full credits")
+            activeFocusOnTab: true
+            Keys.onReturnPressed: credits.open()
+            Keys.onSpacePressed: credits.open()
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: credits.open()
+
+            MouseArea {
+                id: creditsMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: credits.open()
+            }
+        }
+    }
+
+    CreditsView {
+        id: credits
+        objectName: "credits"
+        anchors.fill: parent
+        z: 10
+        onClosed: creditsLink.forceActiveFocus()
     }
 
     Connections {

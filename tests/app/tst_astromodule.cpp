@@ -58,7 +58,8 @@ void AstroModuleTest::typesResolve()
         }
     )");
     QVERIFY(object);
-    QCOMPARE(object->property("sign").toInt(), 0);
+    // An empty record (before the first result, or past the computed years) has no sign.
+    QCOMPARE(object->property("sign").toInt(), -1);
     QCOMPARE(object->property("voc").toBool(), false);
     QVERIFY(qAbs(object->property("jd").toDouble() - 2451545.0) < 1.0 / 86400);
 }

@@ -17,6 +17,23 @@ Run cli(const QStringList& arguments)
     return runCli(arguments);
 }
 
+// The same under another zone's rules (TZ as a POSIX rule, independent of the host's data).
+Run cliIn(const QString& zone, const QStringList& arguments)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", zone.toLatin1());
+    const Run run = runCli(arguments);
+    qputenv("TZ", saved);
+    return run;
+}
+
+QJsonObject document(const Run& run)
+{
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(run.out, &error);
+    return error.error == QJsonParseError::NoError ? d.object() : QJsonObject();
+}
+
 } // namespace
 
 class CliTest : public QObject
@@ -32,6 +49,11 @@ private slots:
     void writeErrorFails();
     void verboseShowsTheLog();
     void ephemerisKeys();
+    void everyDocumentHasItsFormat_data();
+    void everyDocumentHasItsFormat();
+    void instantsCarryTheirOffset_data();
+    void instantsCarryTheirOffset();
+    void version();
 };
 
 void CliTest::badArguments_data()
@@ -76,7 +98,7 @@ void CliTest::searchFillsEverySlotAtTheEndOfTheEphemeris()
     const Run run = cli({"search", "--from", "3000-12-25", "--results", "10", "--lon", "0", "--lat", "0"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
-    const QJsonArray results = QJsonDocument::fromJson(run.out).array();
+    const QJsonArray results = document(run).value("results").toArray();
     QCOMPARE(results.size(), 10);
     for (int i = 0; i < results.size(); ++i) {
         const QJsonObject result = results.at(i).toObject();
@@ -87,7 +109,7 @@ void CliTest::searchFillsEverySlotAtTheEndOfTheEphemeris()
     const Run lunar = cli({"search", "--from", "3000-10-01", "--lunar-day", "1", "--results", "100",
                            "--lon", "0", "--lat", "0"});
     QCOMPARE(lunar.status, 0);
-    const QJsonArray days = QJsonDocument::fromJson(lunar.out).array();
+    const QJsonArray days = document(lunar).value("results").toArray();
     QCOMPARE(days.size(), 100);
     int found = 0;
     while (!days.at(found).toObject().value("timeout").toBool()) {
@@ -95,7 +117,7 @@ void CliTest::searchFillsEverySlotAtTheEndOfTheEphemeris()
     }
     QVERIFY(found >= 2);
     QCOMPARE(days.at(found).toObject().value("record").toObject().value("time").toString(),
-             QStringLiteral("3000-12-31T00:00"));
+             QStringLiteral("3000-12-31T00:00:00+01:00"));
     QVERIFY(days.last().toObject().value("record").toObject().value("time").isNull());
 }
 
@@ -105,7 +127,7 @@ void CliTest::monthAtTheEndOfTheEphemeris()
     const Run run = cli({"month", "3000-12", "--lon", "0", "--lat", "0"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
-    const QJsonArray cells = QJsonDocument::fromJson(run.out).array();
+    const QJsonArray cells = document(run).value("cells").toArray();
     QCOMPARE(cells.size(), 42);
     for (const QJsonValue& cell : cells) {
         const QJsonObject first = cell.toObject().value("first").toObject();
@@ -113,9 +135,12 @@ void CliTest::monthAtTheEndOfTheEphemeris()
         const bool inRange = day < QStringLiteral("3001");
         QCOMPARE(first.value("valid").toBool(), inRange);
         QCOMPARE(first.value("time").isNull(), !inRange);
+        // An empty cell has no values at all, not the zeros and -1 its record starts with.
         if (!inRange) {
-            QCOMPARE(first.value("zodiac").toInt(), -1);
-            QCOMPARE(first.value("lunarDay").toInt(), 0);
+            QVERIFY(!first.isEmpty());
+            for (auto it = first.begin(); it != first.end(); ++it) {
+                QVERIFY2(it.value().isNull(), qPrintable(it.key()));
+            }
         }
     }
     QCOMPARE(cells.last().toObject().value("day").toString(), QStringLiteral("3001-01-04"));
@@ -125,6 +150,8 @@ void CliTest::help()
 {
     const Run run = cli({"ephemeris", "--help"});
     QCOMPARE(run.status, 0);
+    // The command as a user types it, not the path the program was started from.
+    QVERIFY2(run.out.startsWith("Usage: quillaret-cli ephemeris [options]"), run.out.constData());
     for (const char* option : {"--at", "--lon", "--lat", "--help", "--verbose"}) {
         QVERIFY2(run.out.contains(option), option);
     }
@@ -176,7 +203,7 @@ void CliTest::ephemerisKeys()
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(run.out, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    const QStringList keys = {"time", "prevNewMoon", "nextNewMoon", "prevFirstQuarter",
+    const QStringList keys = {"format", "time", "prevNewMoon", "nextNewMoon", "prevFirstQuarter",
                               "nextFirstQuarter", "prevFullMoon", "nextFullMoon", "prevThirdQuarter",
                               "nextThirdQuarter", "nextRising", "nextSetting", "upperTransit",
                               "lowerTransit", "prevMidDay", "nextMidDay", "voidStart", "voidEnd",
@@ -187,18 +214,99 @@ void CliTest::ephemerisKeys()
     QStringList sorted = keys;
     sorted.sort();
     QCOMPARE(o.keys(), sorted);
-    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00"));
+    QCOMPARE(o.value("format").toInt(), 2);
+    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00:00+01:00"));
     QVERIFY(o.value("phase").isDouble());
     QVERIFY(o.value("isVoC").isBool());
     QCOMPARE(o.value("observer").toObject().value("latitude").toDouble(), 52.52);
     QCOMPARE(o.value("observer").toObject().value("longitude").toDouble(), 13.405);
-    // Keys come in the record's own order.
+    // The format first, then the record's own order.
     int last = -1;
     for (const QString& key : keys) {
         const int at = run.out.indexOf('"' + key.toUtf8() + "\":");
         QVERIFY2(at > last, qPrintable(key));
         last = at;
     }
+}
+
+void CliTest::everyDocumentHasItsFormat_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("list"); // the key of the document's main value
+    const QStringList place{"--lon", "13.4", "--lat", "52.5"};
+    QTest::newRow("ephemeris") << (QStringList{"ephemeris", "--at", "2026-12-12T21:00"} + place)
+                               << "time";
+    QTest::newRow("month") << (QStringList{"month", "2026-12"} + place) << "cells";
+    QTest::newRow("search") << (QStringList{"search", "--from", "2026-12-01"} + place) << "results";
+    QTest::newRow("no results") << (QStringList{"search", "--from", "2026-12-01", "--results", "0"} + place)
+                                << "results";
+    QTest::newRow("cities") << QStringList{"cities", "berl"} << "cities";
+    QTest::newRow("nearest") << QStringList{"nearest", "--lon", "13.4", "--lat", "52.5"} << "city";
+    QTest::newRow("nearest, none") << QStringList{"nearest", "--lon", "-120", "--lat", "-70"} << "city";
+}
+
+void CliTest::everyDocumentHasItsFormat()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, list);
+    const Run run = cli(arguments);
+    QCOMPARE(run.status, 0);
+    // First, so a reader can decide before it reads on.
+    QVERIFY2(run.out.startsWith("{\"format\":2,"), run.out.left(40).constData());
+    const QJsonObject o = document(run);
+    QCOMPARE(o.value("format").toInt(), 2);
+    QVERIFY2(o.contains(list), qPrintable(o.keys().join(' ')));
+}
+
+void CliTest::instantsCarryTheirOffset_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("time");
+    const QString berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+    QTest::newRow("UTC") << "UTC0" << "2026-12-12T21:00:30" << "2026-12-12T21:00:00+00:00";
+    QTest::newRow("winter") << berlin << "2026-12-24T03:13" << "2026-12-24T03:13:00+01:00";
+    QTest::newRow("summer") << berlin << "2026-07-01T12:00" << "2026-07-01T12:00:00+02:00";
+    // The hour that repeats when summer time ends: the first one, told apart by its offset.
+    QTest::newRow("repeated hour") << berlin << "2026-10-25T02:30" << "2026-10-25T02:30:00+02:00";
+    QTest::newRow("west of Greenwich") << "EST5EDT,M3.2.0,M11.1.0" << "2026-12-01T08:00"
+                                       << "2026-12-01T08:00:00-05:00";
+    QTest::newRow("half hour west") << "<-0330>3:30" << "2026-12-01T08:00" << "2026-12-01T08:00:00-03:30";
+    QTest::newRow("quarter hour east") << "<+0545>-5:45" << "2026-12-01T08:00"
+                                       << "2026-12-01T08:00:00+05:45";
+}
+
+void CliTest::instantsCarryTheirOffset()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, at);
+    QFETCH(QString, time);
+    const Run run = cliIn(zone, {"ephemeris", "--at", at, "--lon", "0", "--lat", "0"});
+    QCOMPARE(run.status, 0);
+    const QJsonObject o = document(run);
+    QCOMPARE(o.value("time").toString(), time);
+    // Every instant of the record in the same form, readable without knowing the zone.
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+    const QDateTime instant = QDateTime::fromString(time, Qt::ISODate);
+    QVERIFY(instant.isValid());
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.value().isString()) {
+            QVERIFY2(iso.match(it.value().toString()).hasMatch(), qPrintable(it.key()));
+            // Each reads back as an instant near the record's own (a lunation or so away).
+            const QDateTime t = QDateTime::fromString(it.value().toString(), Qt::ISODate);
+            QVERIFY2(qAbs(t.secsTo(instant)) < 40 * 86400, qPrintable(it.key()));
+        }
+    }
+}
+
+void CliTest::version()
+{
+    const Run run = cli({"--version"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(QRegularExpression("^quillaret-cli \\d+\\.\\d+\\.\\d+\n$").match(QString::fromUtf8(run.out)).hasMatch(),
+             run.out.constData());
+    QVERIFY(run.err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

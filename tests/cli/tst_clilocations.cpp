@@ -30,6 +30,12 @@ QJsonValue json(const Run& run)
     return error.error == QJsonParseError::NoError ? document.array().at(0) : QJsonValue();
 }
 
+// The document's main value: its list of cells, results or cities, or the city found.
+QJsonValue json(const Run& run, const char* key)
+{
+    return json(run).toObject().value(QLatin1String(key));
+}
+
 // The observer the ephemeris command used, as "longitude latitude".
 QString observer(const QStringList& place)
 {
@@ -110,10 +116,10 @@ void CliLocationsTest::cityOnEveryCommand()
 {
     const Run month = cli({"month", "2026-12", "--city", "Berlin, State of Berlin, Germany"});
     QCOMPARE(month.status, 0);
-    QCOMPARE(json(month).toArray().size(), 42);
+    QCOMPARE(json(month, "cells").toArray().size(), 42);
     const Run search = cli({"search", "--from", "2026-12-01", "--city", "Berlin, Germany"});
     QCOMPARE(search.status, 0);
-    QCOMPARE(json(search).toArray().size(), 1);
+    QCOMPARE(json(search, "results").toArray().size(), 1);
 }
 
 void CliLocationsTest::badCity_data()
@@ -249,7 +255,7 @@ void CliLocationsTest::cities()
     const Run run = cli({"cities", "LOND"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
-    const QJsonArray list = json(run).toArray();
+    const QJsonArray list = json(run, "cities").toArray();
     QCOMPARE(list.size(), 30);
     // Nothing stored: the current place is the city of the zone (Berlin), always listed first.
     QCOMPARE(list.at(0).toObject().value("name").toString(), QStringLiteral("Berlin"));
@@ -262,16 +268,16 @@ void CliLocationsTest::cities()
         QVERIFY2(previous <= name, qPrintable(name)); // code unit order
         previous = name;
     }
-    QVERIFY(run.out.startsWith("[{\"longitude\":"));
+    QVERIFY(run.out.startsWith("{\"format\":2,\"cities\":[{\"longitude\":"));
 
-    QCOMPARE(json(cli({"cities", "qxzqj"})).toArray().size(), 1); // the current place alone
-    QCOMPARE(json(cli({"cities", ""})).toArray().size(), 30);
+    QCOMPARE(json(cli({"cities", "qxzqj"}), "cities").toArray().size(), 1); // the current place alone
+    QCOMPARE(json(cli({"cities", ""}), "cities").toArray().size(), 30);
 }
 
 void CliLocationsTest::citiesListsTheStoredPlaceFirst()
 {
     storeLocation("London", "England", "United Kingdom", 0, 0);
-    const QJsonArray list = json(cli({"cities", "london"})).toArray();
+    const QJsonArray list = json(cli({"cities", "london"}), "cities").toArray();
     QVERIFY(!list.isEmpty());
     const QJsonObject first = list.at(0).toObject();
     QCOMPARE(first.value("name").toString(), QStringLiteral("London"));
@@ -304,7 +310,7 @@ void CliLocationsTest::nearest()
     QFETCH(QString, expected);
     const Run run = cli(QStringList{"nearest"} + point);
     QCOMPARE(run.status, 0);
-    const QJsonValue v = json(run);
+    const QJsonValue v = json(run, "city");
     if (expected == QLatin1String("null")) {
         QVERIFY(v.isNull());
         return;

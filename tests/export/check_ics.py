@@ -46,6 +46,11 @@ def local(moment):
     return moment.astimezone(ZONE).strftime("%Y-%m-%dT%H:%M")
 
 
+def instant(moment):
+    """As quillaret-cli writes an instant: local, with seconds and the offset in force."""
+    return moment.astimezone(ZONE).isoformat(timespec="seconds")
+
+
 def export(first, last, city, events=ALL):
     raw = run("ics", "--from", first, "--to", last, "--events", events, "--city", city).stdout
     check_structure(raw)
@@ -99,9 +104,9 @@ def grid(first, last, city):
     records, voids = {}, set()
     months = sorted({(d.year, d.month) for d in days(first, last)})
     for year, month in months:
-        for cell in json.loads(run("month", f"{year:04}-{month:02}", "--city", city).stdout):
+        for cell in json.loads(run("month", f"{year:04}-{month:02}", "--city", city).stdout)["cells"]:
             records[cell["first"]["time"][:10]] = (cell["first"], cell["second"])
-            if cell["first"]["voidZodiac"] >= 0:
+            if cell["first"]["voidZodiac"] is not None:
                 voids.add((cell["first"]["voidStart"], cell["first"]["voidEnd"], cell["first"]["voidZodiac"]))
     return records, voids
 
@@ -124,8 +129,8 @@ def check_against_engine(events, first, last, city):
             expected += " \u2192 " + sign(b["zodiac"])
         check(event["summary"] == expected, f"{day}: '{event['summary']}', the grid shows '{expected}'")
 
-    voids = {(local(e["start"]), local(e["end"])): e for e in events if e["kind"] == "void"}
-    expected_voids = {(s, e): z for s, e, z in grid_voids if s < range_end and e > range_start}
+    voids = {(instant(e["start"]), instant(e["end"])): e for e in events if e["kind"] == "void"}
+    expected_voids = {(s, e): z for s, e, z in grid_voids if s[:16] < range_end and e[:16] > range_start}
     check(set(voids) == set(expected_voids),
           f"void periods {sorted(set(voids) ^ set(expected_voids))} differ from the grid's")
     for key, zodiac in expected_voids.items():
@@ -133,8 +138,8 @@ def check_against_engine(events, first, last, city):
             check(sign((zodiac + 1) % 12) in voids[key]["description"].split("enters")[-1],
                   f"void {key}: the description does not name the sign entered")
 
-    ingresses = {local(e["start"]): e for e in events if e["kind"] == "ingress"}
-    expected_ingresses = {k[1]: (z + 1) % 12 for k, z in expected_voids.items() if k[1] < range_end}
+    ingresses = {instant(e["start"]): e for e in events if e["kind"] == "ingress"}
+    expected_ingresses = {k[1]: (z + 1) % 12 for k, z in expected_voids.items() if k[1][:16] < range_end}
     check(set(ingresses) == set(expected_ingresses), "sign changes differ from the void periods' ends")
     for when, zodiac in expected_ingresses.items():
         if when in ingresses:
@@ -149,8 +154,8 @@ def check_against_engine(events, first, last, city):
         anchor = datetime.datetime.combine(event["start"].date() - datetime.timedelta(days=2),
                                            datetime.time(12, 0), UTC)
         record = json.loads(run("ephemeris", "--at", local(anchor), "--city", city).stdout)
-        check(record[field] == local(event["start"]),
-              f"{name}: {local(event['start'])}, the Moon's record says {record[field]}")
+        check(record[field] == instant(event["start"]),
+              f"{name}: {instant(event['start'])}, the Moon's record says {record[field]}")
         at = json.loads(run("ephemeris", "--at", local(event["start"]), "--city", city).stdout)
         check(event["summary"] == f"{name} in {sign(at['zodiac'])}", f"{event['summary']}: wrong sign")
 

@@ -57,7 +57,7 @@ compare_month() {
     walk_last_report calendar >"$WALK_WORK/shown.json"
     /usr/bin/python3 - "$WALK_WORK/month.json" "$WALK_WORK/shown.json" <<'PY' || walk_fail "the grid differs from quillaret-cli month $month"
 import json, sys
-cli = json.load(open(sys.argv[1]))
+cli = json.load(open(sys.argv[1]))["cells"]
 shown = json.load(open(sys.argv[2]))
 bad = 0
 for cell, row in zip(shown["cells"], cli):
@@ -66,10 +66,11 @@ for cell, row in zip(shown["cells"], cli):
         "day": f["time"][:10],
         "lunarDays": str(f["lunarDay"]) if f["lunarDay"] == s["lunarDay"] else "%d-%d" % (f["lunarDay"], s["lunarDay"]),
         "zodiacs": [f["zodiac"]] if f["zodiac"] == s["zodiac"] else [f["zodiac"], s["zodiac"]],
-        "voidZodiac": f["voidZodiac"],
+        # The grid keeps the record's -1 for "no void period", the command line writes null.
+        "voidZodiac": -1 if f["voidZodiac"] is None else f["voidZodiac"],
     }
-    if f["voidZodiac"] >= 0:
-        want["voidStart"], want["voidEnd"] = f["voidStart"], f["voidEnd"]
+    if f["voidZodiac"] is not None:
+        want["voidStart"], want["voidEnd"] = f["voidStart"][:16], f["voidEnd"][:16]
     got = {k: cell.get(k) for k in want}
     if got != want or not cell.get("current"):
         print("cell %d: shown %s, expected %s" % (row["index"], cell, want), file=sys.stderr)
@@ -190,7 +191,7 @@ if [ "$mode" = full ]; then
 import json, sys
 cli = json.load(open(sys.argv[1]))
 found = json.load(open(sys.argv[2]))["results"]
-want = [r["record"]["time"][:10] for r in cli if not r["timeout"]][::-1]
+want = [r["record"]["time"][:10] for r in cli["results"] if not r["timeout"]][::-1]
 got = [r["date"] for r in found]
 if got != want or any(r["lunarDay"] != 1 for r in found):
     print("listed %s, expected newest first %s" % (got, want), file=sys.stderr)

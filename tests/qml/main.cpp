@@ -30,6 +30,8 @@ public slots:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("platform"),
                                                   global::platform::name());
+        engine->rootContext()->setContextProperty(QStringLiteral("updaterBuilt"),
+                                                  bool(QUILLARET_UPDATER));
         engine->rootContext()->setContextProperty(
             QStringLiteral("resourcePath"),
             QUrl::fromLocalFile(Global()->resourcePath()).toString());

@@ -228,9 +228,37 @@ Item {
 
             Global.updatesEnabled = true;
             var page2 = createTemporaryObject(pageComponent, top);
+            if (!updaterBuilt) {
+                // Built without the updater: nothing to switch on, nothing shown.
+                compare(Global.updatesEnabled, false);
+                verify(!findChild(page2, "updateSwitch").visible);
+                return;
+            }
+            verify(findChild(page2, "updateSwitch").visible);
             verify(page2.updatesOn);
             page2.setUpdates(false);
             compare(Global.updatesEnabled, false);
+        }
+
+        function test_credits() {
+            var page = createTemporaryObject(pageComponent, top);
+            var link = findChild(page, "creditsLink");
+            var credits = findChild(page, "credits");
+            verify(!credits.visible);
+            mouseClick(link);
+            verify(credits.visible);
+            // The shipped file, read from the resource path: every source the licences name.
+            var text = findChild(page, "creditsText").text;
+            var names = ["GeoNames", "CC BY 4.0", "Natural Earth", "Clementine", "PT Sans",
+                         "Font Awesome", "DejaVu"];
+            for (var i = 0; i < names.length; ++i)
+                verify(text.indexOf(names[i]) >= 0, names[i]);
+            keyClick(Qt.Key_Escape);
+            verify(!credits.visible);
+            // The keyboard is back where it was, and opens the credits again.
+            verify(link.activeFocus);
+            keyClick(Qt.Key_Return);
+            verify(credits.visible);
         }
     }
 }
