@@ -3,7 +3,8 @@
 """The whole program on an X server with a window manager: a first start with fresh settings
 draws a window that is not blank, with its frame on the screen; a second start while the
 first runs leaves at once; a close as a user would ends it with status 0 and the window's
-settings stored; a killed instance does not block the next start.
+settings stored; a killed instance does not block the next start. The first start is
+--verbose; the others must be quiet.
     smoke.py PROGRAM OUTDIR
 """
 import os
@@ -29,7 +30,11 @@ def magick(path, fmt):
 def main(args):
     program, out = args
     with Window(program, out, log="first") as w:
-        w.start()
+        w.start(args=["--verbose"])
+        # The window carries the program's icon, from 16 px up (set just after it shows).
+        w.wait(lambda: "Icon (16 x 16)" in subprocess.run(
+            ["xprop", "-id", str(w.win_id), "_NET_WM_ICON"], capture_output=True,
+            text=True).stdout, "the window's 16 px icon", timeout=10)
         # Not blank: the interface has drawn text and glyphs on its background.
         shot = w.shot("smoke")
         colours = magick(shot, "%k")
@@ -74,6 +79,10 @@ def main(args):
         w.wait(lambda: not windows(), "the killed window gone", timeout=10)
         w.start(log="after-kill")
         w.close()
+        # Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
+        with open(w.log_path, encoding="utf-8", errors="replace") as f:
+            if any(re.match(r"(quillaret\.[a-z]+: )?(app path is|font size)", line) for line in f):
+                fail("debug lines on a plain start")
     print("PASS")
 
 

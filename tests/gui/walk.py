@@ -166,12 +166,12 @@ class Window:
                    QUILLARET_TEST_PROBE=os.path.join(self.runtime, "probe"))
         return env
 
-    def start(self, log=None):
+    def start(self, log=None, args=()):
         """Starts the program and waits until its window is shown and drawn."""
         if log:
             self.log_name = log
         env = self.environment()
-        command = [self.program]
+        command = [self.program] + list(args)
         if self.faketime:
             command = ["faketime", "-f", "@" + self.faketime] + command
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
@@ -182,7 +182,9 @@ class Window:
 
         def connect():
             if self.process.poll() is not None:
-                fail("the program ended (status %s) before its probe opened" % self.process.returncode)
+                code = self.process.returncode
+                fail("the program ended (status %s) before its probe opened%s" % (
+                    code, ": its single-instance guard saw another instance" if code == 0 else ""))
             try:
                 return Probe(path)
             except OSError:
@@ -286,7 +288,10 @@ class Window:
     def close(self, status=0):
         """Closes the window as a user would; checks the exit status."""
         self.probe.close()
-        subprocess.run(["wmctrl", "-i", "-c", hex(self.win_id)], check=True)
+        # A window that has only just appeared may not be managed yet: wmctrl finds nothing.
+        self.wait(lambda: subprocess.run(["wmctrl", "-i", "-c", hex(self.win_id)],
+                                         stderr=subprocess.DEVNULL).returncode == 0,
+                  "the window manager closing the window", timeout=10)
         try:
             code = self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
@@ -337,7 +342,7 @@ def cli(program, *args):
 
 
 def minute(iso):
-    """'2026-03-20T12:00' from the probe's ISO time with offset (or None)."""
+    """The local minute '2026-03-20T12:00' of an ISO time with offset (or None)."""
     return iso[:16] if iso else None
 
 
@@ -351,8 +356,8 @@ def record_differences(record, expected):
     times to the minute, numbers to 1e-9; an empty list when they agree."""
     bad = []
     for key in ("time",) + RECORD_TIMES:
-        if minute(record.get(key)) != expected.get(key):
-            bad.append("%s: window %r, cli %r" % (key, minute(record.get(key)), expected.get(key)))
+        if minute(record.get(key)) != minute(expected.get(key)):
+            bad.append("%s: window %r, cli %r" % (key, record.get(key), expected.get(key)))
     for key in ("lunarDay", "zodiac", "isVoC"):
         if record.get(key) != expected.get(key):
             bad.append("%s: window %r, cli %r" % (key, record.get(key), expected.get(key)))

@@ -39,14 +39,15 @@ def month_differences(cells, rows):
     bad = []
     for i, (cell, row) in enumerate(zip(cells, rows)):
         f, s = row["first"], row["second"]
+        # The tool writes no sign for a day without a void period.
+        void = -1 if f["voidZodiac"] is None else f["voidZodiac"]
         got = (cell["date"][:10], cell["current"], cell["firstLunarDay"], cell["secondLunarDay"],
                cell["firstZodiac"], cell["secondZodiac"], cell["voidZodiac"])
-        want = (f["time"][:10], True, f["lunarDay"], s["lunarDay"], f["zodiac"], s["zodiac"],
-                f["voidZodiac"])
+        want = (f["time"][:10], True, f["lunarDay"], s["lunarDay"], f["zodiac"], s["zodiac"], void)
         if got != want:
             bad.append("cell %d: shown %s, the tool %s" % (i, got, want))
-        elif f["voidZodiac"] >= 0 and (minute(cell["voidStart"]), minute(cell["voidEnd"])) != (
-                f["voidStart"], f["voidEnd"]):
+        elif void >= 0 and (minute(cell["voidStart"]), minute(cell["voidEnd"])) != (
+                minute(f["voidStart"]), minute(f["voidEnd"])):
             bad.append("cell %d: void %s-%s, the tool %s-%s" % (
                 i, cell["voidStart"], cell["voidEnd"], f["voidStart"], f["voidEnd"]))
     return bad
@@ -54,7 +55,7 @@ def month_differences(cells, rows):
 
 def compare_month(w, tool, month):
     """Waits until the grid shows MONTH as the tool computes it, void periods included."""
-    rows = cli(tool, "month", month, *PLACE)
+    rows = cli(tool, "month", month, *PLACE)["cells"]
     last = []
 
     def equal():

@@ -41,7 +41,7 @@ def wait_calendar_for(w, tool, city):
     def matches():
         month = w.obj("calendarModel")["activeMonth"][:7]
         if month not in months:
-            months[month] = cli(tool, "month", month, "--city", city)
+            months[month] = cli(tool, "month", month, "--city", city)["cells"]
         cells = w.items(["grid/cell%d" % i for i in range(42)],
                         "firstLunarDay", "secondLunarDay", "current")
         for cell, row in zip(cells, months[month]):
