@@ -6,6 +6,7 @@
 #include "astro/searchmodel.h"
 #include "astro/ephemeris.h"
 #include "astro/metatypes.h"
+#include "astro/monthgrid.h"
 #include "astro/panelcontroller.h"
 #include "astro/session.h"
 #include "astro/primitives.h"
@@ -33,6 +34,7 @@ void Astro::registerTypes()
     qmlRegisterType<astro::Ephemeris>(uri, 1, 0, "Ephemeris");
     qmlRegisterType<astro::Calculation>(uri, 1, 0, "Calculation");
     qmlRegisterType<astro::CalendarModel>(uri, 1, 0, "CalendarModel");
+    qmlRegisterType<astro::MonthGrid>(uri, 1, 0, "MonthGrid");
     qmlRegisterType<astro::SearchModel>(uri, 1, 0, "SearchModel");
     qmlRegisterType<astro::PanelController>(uri, 1, 0, "PanelController");
     qmlRegisterType<ical::Exporter>(uri, 1, 0, "CalendarExport");

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app/modules.h"
 #include "global/logging.h"
+#include "global/platform.h"
 #include "global/runguard.h"
+#include "global/terminate.h"
 #include "ui/ui.h"
 
 #include <QApplication>
@@ -55,6 +57,8 @@ Early earlyOption(int argc, char* argv[], bool& verbose)
 
 int main(int argc, char* argv[])
 {
+    // An update interrupted in its last steps is completed before anything else runs.
+    global::platform::finishInterruptedUpdate(argv);
     bool verbose = false;
     switch (earlyOption(argc, argv, verbose)) {
     case Early::Help:
@@ -91,6 +95,8 @@ int main(int argc, char* argv[])
     qCDebug(lcGlobal).noquote()
         << QStringLiteral("app path is '%1'").arg(QCoreApplication::applicationDirPath());
 
+    global::quitOnTerminateSignals();
+
     // Queued work nobody will see must not keep the process (and its lock) alive.
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit,
                      [] { QThreadPool::globalInstance()->clear(); });
@@ -99,6 +105,7 @@ int main(int argc, char* argv[])
     app::startTestProbe(UI::instance());
 
     UI::instance()->init();
+    app::startAfterFirstFrame(UI::instance());
     const int result = app->exec();
 
     // The window and its QML engine cannot outlive the application object.

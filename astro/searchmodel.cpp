@@ -56,9 +56,22 @@ void SearchModel::search(const QDateTime& from, int lunarDay, int zodiac, int re
             << QStringLiteral("[SearchModel::search] no calculation assigned");
         return;
     }
+    if (m_pending++ == 0) {
+        emit busyChanged(true);
+    }
     m_queue.post([this, from, lunarDay, zodiac, results] {
         searchAsync(from, lunarDay, zodiac, results);
+        // Queued behind the results, whatever the search reported, so a form waiting for
+        // the end is always let go.
+        QMetaObject::invokeMethod(this, &SearchModel::searchEnded, Qt::QueuedConnection);
     });
+}
+
+void SearchModel::searchEnded()
+{
+    if (m_pending > 0 && --m_pending == 0) {
+        emit busyChanged(false);
+    }
 }
 
 void SearchModel::deliver(Ephemeris* record, bool timeout)

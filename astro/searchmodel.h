@@ -24,12 +24,16 @@ class SearchModel : public QObject
     Q_OBJECT
     Q_PROPERTY(astro::Calculation* calculation READ calculation WRITE setCalculation NOTIFY
                    calculationChanged)
+    // From a search asked for until the last one asked for has reported all its results.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     explicit SearchModel(QObject* parent = nullptr);
     ~SearchModel() override;
 
     Calculation* calculation() const;
     void setCalculation(Calculation* calculation);
+
+    bool busy() const { return m_pending > 0; }
 
     Q_INVOKABLE void search(const QDateTime& from, int lunarDay, int zodiac, int results);
 
@@ -39,11 +43,15 @@ public:
 signals:
     void calculationChanged(Calculation* calculation);
     void searchResult(Ephemeris* entry, bool timeout);
+    void busyChanged(bool busy);
 
 private:
     void searchAsync(const QDateTime& from, int lunarDay, int zodiac, int results);
     void deliver(Ephemeris* record, bool timeout);
 
+    void searchEnded(); // on the GUI thread
+
+    int m_pending = 0; // searches asked for and not ended; GUI thread only
     mutable std::mutex m_stateMutex; // the calculation pointer
     QPointer<Calculation> m_calculation;
     std::atomic<bool> m_stop{false}; // quit or destruction

@@ -10,7 +10,7 @@
 
 namespace astro {
 
-Session::Session(QObject* parent)
+Session::Session(const QVector3D& observer, QObject* parent)
     : QObject(parent),
       m_calculation(new Calculation(this)),
       m_panel(new PanelController(this)),
@@ -27,6 +27,7 @@ Session::Session(QObject* parent)
     m_calendar->setObjectName(QStringLiteral("calendarModel"));
     m_search->setObjectName(QStringLiteral("searchModel"));
     m_calculation->setBody(QStringLiteral("moon"));
+    m_calculation->setObserverVector(observer);
 
     panelMoved();
     connect(m_panel, &PanelController::dateTimeChanged, this, &Session::panelMoved);

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QVector3D>
 
 namespace astro {
 
@@ -23,7 +24,8 @@ class Session : public QObject
     Q_PROPERTY(astro::CalendarModel* calendar READ calendar CONSTANT)
     Q_PROPERTY(astro::SearchModel* search READ search CONSTANT)
 public:
-    explicit Session(QObject* parent = nullptr);
+    // observer: the place the first records are computed for (the calculation's vector).
+    explicit Session(const QVector3D& observer = QVector3D(), QObject* parent = nullptr);
     ~Session() override;
 
     Calculation* calculation() const { return m_calculation; }

@@ -346,7 +346,9 @@ int main(int argc, char** argv)
     {
         Global()->setResourcePath(QStringLiteral(QUILLARET_RES_DIR));
         geo::Object::registerMetaTypes();
-        geo::Object geo;
+        geo::LocationStore store(Global()->settings());
+        geo::Object geo(store, Global()->resourcePath() + QStringLiteral("geo/"));
+        geo.loadNow();
         std::vector<double> alone, burst;
         for (int r = 0; r < runs; ++r) {
             alone.push_back(ephemerisAmongSearches(calculation, geo, 0, r));

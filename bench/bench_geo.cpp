@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 namespace {
@@ -32,33 +34,49 @@ const geo::Database& shipped()
 const geo::Location Berlin(13.41053, 52.52437, QStringLiteral("Berlin"), QStringLiteral("Berlin"),
                            QStringLiteral("Germany"));
 
+// Heap bytes in use, as the C library counts them.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd); // small blocks and mapped ones
+}
+
 void BM_ParseDatabase(benchmark::State& state)
 {
+    double heap = 0;
     for (auto _ : state) {
         auto database = std::make_unique<geo::Database>();
         database->load(GeoFolder);
-        benchmark::DoNotOptimize(database->cities().size());
+        benchmark::DoNotOptimize(database->size());
         // Freeing it happens once, at quit; it is not part of the start.
         state.PauseTiming();
+        const double loaded = heapInUse();
         database.reset();
+        heap = loaded - heapInUse();
         state.ResumeTiming();
     }
-    state.counters["cities"] = double(shipped().cities().size());
+    state.counters["cities"] = double(shipped().size());
+    // What the loaded database keeps on the heap.
+    state.counters["heap_MB"] = heap / 1e6;
+    state.counters["city_bytes_MB"] = double(shipped().cityBytes()) / 1e6;
 }
 BENCHMARK(BM_ParseDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the program's start waits for: parsing plus restoring the stored location.
+// What the program's start waits for: restoring the stored location; the database is read
+// on the pool after the first frame.
 void BM_ObjectStart(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto object = std::make_unique<geo::Object>();
+        auto store = std::make_unique<geo::LocationStore>(Global()->settings());
+        auto object = std::make_unique<geo::Object>(*store, GeoFolder);
         benchmark::DoNotOptimize(object->location());
         state.PauseTiming();
         object.reset();
+        store.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ObjectStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObjectStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Search(benchmark::State& state, const QString& lookup)
 {
@@ -76,6 +94,25 @@ BENCHMARK_CAPTURE(BM_Search, no_match, QStringLiteral("qxzqj"))->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_Search, one_letter, QStringLiteral("a"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, rare_word, QStringLiteral("lond"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Search, empty, QString())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Search, sydney, QStringLiteral("sydney"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Search, sao_paulo, QStringLiteral("sao paulo"))
+    ->Unit(benchmark::kMicrosecond);
+
+// A word typed letter by letter, one search per keystroke, as the location form asks them:
+// each iteration is the next keystroke.
+void BM_SearchTyped(benchmark::State& state, const QString& word)
+{
+    const geo::Database& database = shipped();
+    int n = 0;
+    for (auto _ : state) {
+        n = n % int(word.size()) + 1;
+        benchmark::DoNotOptimize(database.search(word.left(n), Berlin));
+    }
+}
+BENCHMARK_CAPTURE(BM_SearchTyped, new_york, QStringLiteral("new york"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchTyped, zurich, QStringLiteral("zurich"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchTyped, ville, QStringLiteral("ville"))->Unit(benchmark::kMicrosecond);
 
 void BM_Nearest(benchmark::State& state, double longitude, double latitude)
 {
@@ -90,7 +127,9 @@ BENCHMARK_CAPTURE(BM_Nearest, south_pacific, -130.0, -50.0)->Unit(benchmark::kMi
 // The trip the location form makes: the call, the worker on the pool, the signal back.
 void BM_ObjectSearchTrip(benchmark::State& state, const QString& lookup)
 {
-    geo::Object object;
+    geo::LocationStore store(Global()->settings());
+    geo::Object object(store, GeoFolder);
+    object.loadNow();
     QEventLoop loop;
     QObject::connect(&object, &geo::Object::searchCompleted, &loop,
                      [&loop](geo::LocationList* list) {
@@ -108,7 +147,9 @@ BENCHMARK_CAPTURE(BM_ObjectSearchTrip, no_match, QStringLiteral("qxzqj"))
 
 void BM_ObjectNearestTrip(benchmark::State& state)
 {
-    geo::Object object;
+    geo::LocationStore store(Global()->settings());
+    geo::Object object(store, GeoFolder);
+    object.loadNow();
     QEventLoop loop;
     QObject::connect(&object, &geo::Object::searchCoordsCompleted, &loop, &QEventLoop::quit);
     for (auto _ : state) {

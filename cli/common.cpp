@@ -117,23 +117,6 @@ QVector3D observerFromOptions(const QCommandLineParser& parser)
 
 namespace {
 
-QString describe(const geo::Location& city)
-{
-    QStringList parts{city.name()};
-    if (!city.region().isEmpty()) {
-        parts << city.region();
-    }
-    parts << city.country();
-    return parts.join(QStringLiteral(", "));
-}
-
-bool sameNames(const geo::Location& a, const geo::Location& b)
-{
-    return a.name().compare(b.name(), Qt::CaseInsensitive) == 0 &&
-           a.region().compare(b.region(), Qt::CaseInsensitive) == 0 &&
-           a.country().compare(b.country(), Qt::CaseInsensitive) == 0;
-}
-
 // Ends the program with the cities to choose from, in a form --city takes back.
 [[noreturn]] void candidatesError(const QString& message, const QVector<geo::Location>& cities)
 {
@@ -143,7 +126,7 @@ bool sameNames(const geo::Location& a, const geo::Location& b)
     err << "quillaret-cli: " << message << '\n';
     for (int i = 0; i < cities.size() && i < Shown; ++i) {
         const geo::Location& city = cities.at(i);
-        err << "  " << describe(city) << "  (lon " << QString::number(city.longitude(), 'g', 9)
+        err << "  " << city.displayName() << "  (lon " << QString::number(city.longitude(), 'g', 9)
             << ", lat " << QString::number(city.latitude(), 'g', 9) << ")\n";
     }
     if (cities.size() > Shown) {
@@ -200,7 +183,7 @@ geo::Location cityFromText(const QString& text)
     // Records with the same three names cannot be told apart by name: take the one the
     // program would restore, the last in file order.
     for (const geo::Location& city : matching) {
-        if (!sameNames(city, matching.first())) {
+        if (!city.sameNames(matching.first())) {
             candidatesError(QStringLiteral("--city '%1' names %2 cities; say which:")
                                 .arg(text)
                                 .arg(matching.size()),
@@ -212,8 +195,15 @@ geo::Location cityFromText(const QString& text)
 
 geo::Object& locations()
 {
-    // A child of the application, so it is gone (its searches waited for) before Qt is.
-    static geo::Object* const object = new geo::Object(QCoreApplication::instance());
+    // Children of the application, so they are gone (the searches waited for) before Qt is.
+    static geo::LocationStore* const store =
+        new geo::LocationStore(Global()->settings(), QCoreApplication::instance());
+    static geo::Object* const object = [] {
+        auto* geo = new geo::Object(*store, Global()->resourcePath() + QStringLiteral("geo/"),
+                                    QCoreApplication::instance());
+        geo->loadNow();
+        return geo;
+    }();
     const QStringList refused = object->database().refusedFiles();
     if (!refused.isEmpty()) {
         failure(
@@ -225,7 +215,7 @@ geo::Object& locations()
 
 void requireDatabase()
 {
-    if (locations().database().cities().isEmpty()) {
+    if (locations().database().isEmpty()) {
         failure(QStringLiteral("the location database in '%1' is missing or empty")
                     .arg(Global()->resourcePath() + QStringLiteral("geo/")));
     }

@@ -28,16 +28,6 @@ QDate dateOption(const QCommandLineParser& parser, const QString& name)
     return date;
 }
 
-QString placeName(const geo::Location& location)
-{
-    if (location.name().isEmpty()) {
-        return QString();
-    }
-    return location.country().isEmpty()
-               ? location.name()
-               : location.name() + QStringLiteral(", ") + location.country();
-}
-
 } // namespace
 
 int icsCommand(const QStringList& arguments)
@@ -87,9 +77,9 @@ int icsCommand(const QStringList& arguments)
     place.longitude = double(observer.x());
     place.latitude = double(observer.y());
     if (parser.isSet(QStringLiteral("city"))) {
-        place.name = placeName(cityFromText(parser.value(QStringLiteral("city"))));
+        place.name = cityFromText(parser.value(QStringLiteral("city"))).shortName();
     } else if (!parser.isSet(QStringLiteral("lon")) && !parser.isSet(QStringLiteral("lat"))) {
-        place.name = placeName(locations().location());
+        place.name = locations().location().shortName();
     }
 
     astro::Calculation calculation;
@@ -109,7 +99,11 @@ int icsCommand(const QStringList& arguments)
         return 0;
     }
     QString error;
-    if (!ical::saveCalendarFile(output, data, error)) {
+    bool notAFile = false;
+    if (!ical::saveCalendarFile(output, data, error, &notAFile)) {
+        if (notAFile) {
+            usageError(error);
+        }
         failure(error);
     }
     return 0;

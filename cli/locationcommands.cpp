@@ -28,12 +28,14 @@ int citiesCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the cities whose name contains LOOKUP (in any case) as the JSON list\n"
-        "\"cities\", as the location form lists them: the stored location first, then the\n"
-        "database in name order, 30 records at most."));
+        "Prints the cities whose name contains LOOKUP (in any case, accents ignored) as the\n"
+        "JSON list \"cities\", as the location form lists them: the stored location first,\n"
+        "then the cities of that very name, those whose name starts with it, those with a word\n"
+        "that starts with it, and the rest, each group the most populous first; 30 records at\n"
+        "most."));
     parser.addPositionalArgument(
         QStringLiteral("LOOKUP"),
-        QStringLiteral("Part of a city's name; \"\" lists the first cities."));
+        QStringLiteral("Part of a city's name; \"\" lists the most populous cities."));
     parseOrFail(parser, arguments, 1);
 
     requireDatabase();

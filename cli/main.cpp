@@ -3,6 +3,7 @@
 #include "astro/metatypes.h"
 #include "astro/primitives.h"
 #include "cli/common.h"
+#include "global/platform.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -17,7 +18,7 @@ const char* const Usage =
     "  ephemeris   the Moon at one local instant\n"
     "  month       the 42 cells of a month's calendar grid\n"
     "  search      days with a wanted lunar day and/or sign\n"
-    "  cities      cities whose name contains a text, as the location form lists them\n"
+    "  cities      cities whose name holds a text, ranked as the location form lists them\n"
     "  nearest     the city nearest to a point, as the world map finds it\n"
     "  ics         the Moon's events of a range of days as an iCalendar file\n"
     "\n"
@@ -31,6 +32,8 @@ const char* const Usage =
 
 int main(int argc, char* argv[])
 {
+    // An update the window was installing when it died is completed before anything is read.
+    global::platform::finishInterruptedUpdate(argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillaret-cli"));
     // The program's debug lines (the database's "parsed ..." and the like) are not a command's

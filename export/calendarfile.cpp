@@ -3,9 +3,19 @@
 
 #include "export/icswriter.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace ical {
 
@@ -140,9 +150,18 @@ QByteArray writeCalendar(const QVector<MoonEvent>& events, const Place& place,
                           (place.name.isEmpty() ? placeText(place) : place.name));
     const QString geo = QString::number(place.latitude, 'f', 6) + QLatin1Char(';') +
                         QString::number(place.longitude, 'f', 6);
+    QSet<QString> usedUids;
     for (const MoonEvent& event : events) {
         out.beginEvent();
-        out.raw(QStringLiteral("UID"), eventUid(event, place));
+        // Two events of one kind may start in the same second (two void periods, one right
+        // after a short other); each still needs a UID of its own, or a calendar keeps one.
+        QString uid = eventUid(event, place);
+        for (int n = 2; usedUids.contains(uid); ++n) {
+            uid = eventUid(event, place);
+            uid.insert(uid.indexOf(QLatin1Char('@')), QStringLiteral("-%1").arg(n));
+        }
+        usedUids.insert(uid);
+        out.raw(QStringLiteral("UID"), uid);
         out.utc(QStringLiteral("DTSTAMP"), stamp);
         if (event.type == MoonEvent::Day) {
             out.date(QStringLiteral("DTSTART"), event.day);
@@ -166,23 +185,116 @@ QByteArray writeCalendar(const QVector<MoonEvent>& events, const Place& place,
     return out.data();
 }
 
-bool saveCalendarFile(const QString& path, const QByteArray& data, QString& error)
+namespace {
+
+QString systemError(int error)
 {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A character device or FIFO takes the data as it is; it is never replaced by a file.
+bool writeToStream(const QString& path, const QByteArray& data, bool fifo, QString& error)
+{
+    // A FIFO nobody reads would hold the open for good.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        error = QStringLiteral("Cannot write '%1': %2")
+                    .arg(path, errno == ENXIO ? QStringLiteral("nobody reads from it")
+                                              : systemError(errno));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool written = writeAll(fd, data);
+    const int saved = errno;
+    ::close(fd);
+    if (!written) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(path, systemError(saved));
+    }
+    return written;
+}
+
+// A regular file (or none yet) is replaced at once: a reader sees the old one or the new one.
+bool replaceFile(const QString& path, const QByteArray& data, QString& error)
+{
+    const QFileInfo info(path);
+    QByteArray temporary =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) +
+        ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(path, systemError(errno));
+        return false;
+    }
+    // Keep the mode of the file replaced; a new one gets the usual mode for documents.
+    struct stat old = {};
+    mode_t mode = 0666;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    bool ok = writeAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        error = QStringLiteral("Cannot write '%1': %2").arg(path, systemError(saved));
+    }
+    return ok;
+}
+
+} // namespace
+
+bool saveCalendarFile(const QString& path, const QByteArray& data, QString& error,
+                      bool* notAFile)
+{
+    if (notAFile) {
+        *notAFile = false;
+    }
     if (path.isEmpty()) {
         error = QStringLiteral("No file name given.");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+            return writeToStream(path, data, S_ISFIFO(info.st_mode), error);
+        }
+        error = QStringLiteral("Cannot write '%1': not a file").arg(path);
+        if (notAFile) {
+            *notAFile = true;
+        }
         return false;
     }
-    if (file.write(data) != data.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return replaceFile(path, data, error);
 }
 
 } // namespace ical

@@ -30,8 +30,11 @@ QString eventDescription(const MoonEvent& event, const Place& place);
 QByteArray writeCalendar(const QVector<MoonEvent>& events, const Place& place,
                          const QDateTime& stamp);
 
-// Writes the file atomically: a reader sees the old file or the whole new one, never a
-// part. On failure returns false with the reason in error.
-bool saveCalendarFile(const QString& path, const QByteArray& data, QString& error);
+// Writes a file atomically: a reader sees the old file or the whole new one, never a part. A
+// character device or FIFO is written into as it is, never replaced; anything else that is no
+// file (a folder, a socket) is refused with *notAFile set. On failure returns false with the
+// reason in error.
+bool saveCalendarFile(const QString& path, const QByteArray& data, QString& error,
+                      bool* notAFile = nullptr);
 
 } // namespace ical

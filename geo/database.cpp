@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+// Reading the database files and packing the cities; the searches are in databasesearch.cpp.
 #include "geo/database.h"
 
 #include "geo/logging.h"
@@ -6,12 +7,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringMatcher>
+#include <QHash>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,15 @@ bool coordinate(const QStringRef& field, double limit, double& value)
     bool ok = false;
     value = field.toDouble(&ok);
     return ok && std::isfinite(value) && std::abs(value) <= limit;
+}
+
+// Degrees are kept in 1e-7 units: every value written with up to seven decimals (the shipped
+// file has five) reads back as the very same double.
+constexpr double CoordinateUnit = 1e7;
+
+qint32 packed(double degrees)
+{
+    return qint32(std::llround(degrees * CoordinateUnit));
 }
 
 // The shipped cities file is some 6 MB.
@@ -94,15 +104,31 @@ int compareUnits(const QString& a, const QString& b)
     return x.compare(y);
 }
 
-const QChar NameEnd = QLatin1Char('\n');
+// A city line as read, before the cities are ranked and packed.
+struct Parsed
+{
+    QString name;
+    QByteArray folded;
+    qint32 longitude = 0;
+    qint32 latitude = 0;
+    quint32 place = 0;
+    quint32 population = 0;
+    // The first eight code units of the name, packed so that most comparisons of the sort by
+    // name need not touch the strings.
+    quint64 head = 0;
+    quint64 tail = 0;
+    // The same for the folded name's first eight bytes, for the sort by folded name.
+    quint64 foldedHead = 0;
+};
 
 } // namespace
 
-void Database::load(const QString& folder)
+void Database::load(const QString& folder, const std::atomic<bool>* stop)
 {
     parseCountries(folder + QStringLiteral("countries.txt"));
     parseRegions(folder + QStringLiteral("regions.txt"));
-    parseCities(folder + QStringLiteral("cities.txt"));
+    parseCities(folder + QStringLiteral("cities.txt"), folder + QStringLiteral("population.txt"),
+                stop);
 }
 
 void Database::parseCountries(const QString& fileName)
@@ -151,7 +177,37 @@ void Database::parseRegions(const QString& fileName)
     qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 regions").arg(m_regionLines);
 }
 
-void Database::parseCities(const QString& fileName)
+QVector<quint32> Database::readPopulation(const QString& fileName, int lines)
+{
+    QVector<quint32> population;
+    QFile file(fileName);
+    QTextStream stream;
+    if (fileName.isEmpty() || !openText(file, stream)) {
+        return population;
+    }
+    // The header names the count of city lines the numbers belong to.
+    const QString header = stream.readLine();
+    const int colon = header.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int count = colon < 0 ? -1 : header.midRef(colon + 1).trimmed().toInt(&ok);
+    if (!ok || count != lines) {
+        qCWarning(lcGeo).noquote()
+            << QStringLiteral("ignored %1: it is not for the %2 lines of the cities file")
+                   .arg(fileName)
+                   .arg(lines);
+        return population;
+    }
+    population.fill(0, lines);
+    QString line;
+    for (int i = 0; i < lines && stream.readLineInto(&line); ++i) {
+        // A number that does not read counts as unknown, which ranks last.
+        population[i] = line.trimmed().toUInt();
+    }
+    return population;
+}
+
+void Database::parseCities(const QString& fileName, const QString& populationFile,
+                           const std::atomic<bool>* stop)
 {
     QFile file(fileName);
     QTextStream stream;
@@ -160,15 +216,27 @@ void Database::parseCities(const QString& fileName)
     }
     // A city line takes some 35 bytes.
     const int expected = int(std::min<qint64>(file.size() / 32 + 16, 1 << 24));
-    QVector<Location> cities;
-    QVector<QString> lowerNames;
-    cities.reserve(expected);
-    lowerNames.reserve(expected);
+    std::vector<Parsed> cities;
+    std::vector<int> lineOf; // each city's line in the file
+    cities.reserve(size_t(expected));
+    lineOf.reserve(size_t(expected));
 
-    // The file comes grouped by country, so the last country looked up is kept.
+    // The file comes grouped by country, so the last country looked up is kept, and so is
+    // each place (region and country) once made.
     QString lastCountryField;
     QString countryName;
+    QString countryCode;
     const QMap<QString, QString>* countryRegions = nullptr;
+    QHash<QString, quint32> placeIndex; // "country code/region code" -> index in m_places
+    const auto placeOf = [&](const QString& regionCode, const QString& region) {
+        const QString key = countryCode + QLatin1Char('/') + regionCode;
+        auto found = placeIndex.constFind(key);
+        if (found == placeIndex.constEnd()) {
+            found = placeIndex.insert(key, quint32(m_places.size()));
+            m_places.append({region, countryName});
+        }
+        return found.value();
+    };
 
     // A last line without its line end was cut off (a truncated copy): its last field may be
     // shortened, or it may read as a line of four fields with the wrong numbers in them.
@@ -183,7 +251,13 @@ void Database::parseCities(const QString& fileName)
     QString line;
     int commas[4];
     int skipped = 0;
+    int lines = 0;
     while (stream.readLineInto(&line)) {
+        ++lines;
+        // A quit must not wait for the whole file.
+        if ((lines & 4095) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return;
+        }
         if (cutAtEnd && stream.atEnd()) {
             ++skipped;
             break;
@@ -196,22 +270,22 @@ void Database::parseCities(const QString& fileName)
         const QStringRef countryField = line.leftRef(commas[0]);
         if (countryField != lastCountryField || lastCountryField.isNull()) {
             lastCountryField = countryField.toString();
-            const QString code = normalisedCode(countryField);
-            countryName = m_countries.value(code);
-            const auto regions = m_regions.constFind(code);
+            countryCode = normalisedCode(countryField);
+            countryName = m_countries.value(countryCode);
+            const auto regions = m_regions.constFind(countryCode);
             countryRegions = regions == m_regions.constEnd() ? nullptr : &regions.value();
         }
         if (countryName.isEmpty()) {
             continue;
         }
 
-        QString name = field(line, commas[0] + 1, commas[1]).toString();
+        QString regionCode;
         QString region;
         int latitudeComma = 1;
         if (count == 4) {
             if (countryRegions != nullptr) {
-                region =
-                    countryRegions->value(normalisedCode(field(line, commas[1] + 1, commas[2])));
+                regionCode = normalisedCode(field(line, commas[1] + 1, commas[2]));
+                region = countryRegions->value(regionCode);
             }
             latitudeComma = 2;
         }
@@ -224,181 +298,123 @@ void Database::parseCities(const QString& fileName)
             continue;
         }
 
-        lowerNames.append(name.toLower());
-        cities.append(Location(longitude, latitude, name, region, countryName));
+        Parsed city;
+        city.name = field(line, commas[0] + 1, commas[1]).toString();
+        city.folded = fold(city.name);
+        city.longitude = packed(longitude);
+        city.latitude = packed(latitude);
+        // A code that names no region is no region.
+        city.place = placeOf(region.isEmpty() ? QString() : regionCode, region);
+        for (int k = 0; k < 8; ++k) {
+            // A short name pads with zeros and so sorts before its own continuations.
+            const quint64 unit = k < city.name.size() ? city.name.at(k).unicode() : 0;
+            (k < 4 ? city.head : city.tail) |= unit << (16 * (3 - k % 4));
+        }
+        for (int k = 0; k < 8 && k < city.folded.size(); ++k) {
+            city.foldedHead |= quint64(static_cast<unsigned char>(city.folded.at(k))) << (56 - 8 * k);
+        }
+        cities.push_back(std::move(city));
+        lineOf.push_back(lines - 1);
     }
     if (skipped > 0) {
         qCWarning(lcGeo).noquote() << QStringLiteral("skipped %1 city lines").arg(skipped);
     }
-    const int n = cities.size();
-
-    // Chains of equal names in file order, built from the back so each city costs one lookup.
-    m_firstByName.reserve(n);
-    m_nextByName.resize(n);
-    for (int i = n - 1; i >= 0; --i) {
-        int& first = m_firstByName[lowerNames.at(i)];
-        m_nextByName[i] = first - 1;
-        first = i + 1;
+    const QVector<quint32> population = readPopulation(populationFile, lines);
+    if (!population.isEmpty()) {
+        for (size_t i = 0; i < cities.size(); ++i) {
+            cities[i].population = population.at(lineOf[i]);
+        }
     }
+    const int n = int(cities.size());
 
-    // Sorted as a stable sort would: records equal in all three names keep their file order,
-    // so every run lists them alike. Most comparisons are settled by the first eight code
-    // units of the names, packed into two numbers, without touching the strings themselves.
-    struct SortKey
-    {
-        quint64 head = 0;
-        quint64 tail = 0;
-        int index = 0;
-    };
-    std::vector<SortKey> order(static_cast<size_t>(n));
+    // Ranked: the most populous first, then by name, region and country (UTF-16 code units),
+    // then in file order, so every run ranks alike.
+    std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        SortKey& key = order[size_t(i)];
-        const QString& name = cities.at(i).name();
-        for (int k = 0; k < 8; ++k) {
-            // A short name pads with zeros and so sorts before its own continuations.
-            const quint64 unit = k < name.size() ? name.at(k).unicode() : 0;
-            (k < 4 ? key.head : key.tail) |= unit << (16 * (3 - k % 4));
-        }
-        key.index = i;
+        order[size_t(i)] = i;
     }
-    std::sort(order.begin(), order.end(), [&cities](const SortKey& a, const SortKey& b) {
-        if (a.head != b.head) {
-            return a.head < b.head;
+    std::sort(order.begin(), order.end(), [this, &cities](int a, int b) {
+        const Parsed& x = cities[size_t(a)];
+        const Parsed& y = cities[size_t(b)];
+        if (x.population != y.population) {
+            return x.population > y.population;
         }
-        if (a.tail != b.tail) {
-            return a.tail < b.tail;
+        if (x.head != y.head) {
+            return x.head < y.head;
         }
-        const Location& x = cities.at(a.index);
-        const Location& y = cities.at(b.index);
-        if (const int c = compareUnits(x.name(), y.name())) {
+        if (x.tail != y.tail) {
+            return x.tail < y.tail;
+        }
+        if (const int c = compareUnits(x.name, y.name)) {
             return c < 0;
         }
-        if (const int c = compareUnits(x.region(), y.region())) {
+        const Place& p = m_places.at(int(x.place));
+        const Place& q = m_places.at(int(y.place));
+        if (const int c = compareUnits(p.region, q.region)) {
             return c < 0;
         }
-        if (const int c = compareUnits(x.country(), y.country())) {
+        if (const int c = compareUnits(p.country, q.country)) {
             return c < 0;
         }
-        return a.index < b.index;
+        return a < b;
     });
 
-    int characters = 0;
-    for (const QString& lower : qAsConst(lowerNames)) {
-        characters += lower.size() + 1;
+    size_t nameBytes = 0;
+    size_t foldedBytes = 0;
+    std::vector<QByteArray> names(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        names[size_t(i)] = cities[size_t(i)].name.toUtf8();
+        nameBytes += size_t(names[size_t(i)].size());
+        foldedBytes += size_t(cities[size_t(i)].folded.size()) + 1;
     }
-    m_cities.reserve(n);
-    m_points.reserve(n);
+    m_records.reserve(n);
     m_nameStart.reserve(n + 1);
-    m_lowerNames.reserve(characters);
-    m_sortedIndex.resize(n);
-    for (const SortKey& key : order) {
-        const int i = key.index;
-        m_sortedIndex[i] = m_cities.size();
-        m_points.append({cities.at(i).longitude(), cities.at(i).latitude()});
-        m_cities.append(std::move(cities[i]));
-        m_nameStart.append(m_lowerNames.size());
-        m_lowerNames += lowerNames.at(i);
-        m_lowerNames += NameEnd;
+    m_foldedStart.reserve(n + 1);
+    m_names.reserve(int(nameBytes));
+    m_folded.reserve(int(foldedBytes));
+    std::vector<int> rankOf(static_cast<size_t>(n));
+    for (int i : order) {
+        const Parsed& city = cities[size_t(i)];
+        rankOf[size_t(i)] = m_records.size();
+        m_records.append({city.longitude, city.latitude, city.place});
+        m_nameStart.append(quint32(m_names.size()));
+        m_names += names[size_t(i)];
+        m_foldedStart.append(quint32(m_folded.size()));
+        m_folded += city.folded;
+        m_folded += '\n';
     }
-    m_nameStart.append(m_lowerNames.size());
-    qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 cities").arg(m_cities.size());
+    m_nameStart.append(quint32(m_names.size()));
+    m_foldedStart.append(quint32(m_folded.size()));
+
+    // By folded name, in file order where it is equal.
+    std::vector<int> byName(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        byName[size_t(i)] = i;
+    }
+    std::sort(byName.begin(), byName.end(), [&cities](int a, int b) {
+        const Parsed& x = cities[size_t(a)];
+        const Parsed& y = cities[size_t(b)];
+        if (x.foldedHead != y.foldedHead) {
+            return x.foldedHead < y.foldedHead;
+        }
+        const int c = std::string_view(x.folded.constData(), size_t(x.folded.size()))
+                          .compare(std::string_view(y.folded.constData(), size_t(y.folded.size())));
+        return c != 0 ? c < 0 : a < b;
+    });
+    m_foldedOrder.reserve(n);
+    for (int i : byName) {
+        m_foldedOrder.append(quint32(rankOf[size_t(i)]));
+    }
+    m_places.squeeze();
+    qCDebug(lcGeo).noquote() << QStringLiteral("parsed %1 cities").arg(n);
 }
 
-bool Database::locationExists(const QString& name, const QString& region,
-                              const QString& country) const
+qint64 Database::cityBytes() const
 {
-    const QString lowerRegion = region.toLower();
-    const QString lowerCountry = country.toLower();
-    for (int i = m_firstByName.value(name.toLower()) - 1; i >= 0; i = m_nextByName.at(i)) {
-        const Location& city = m_cities.at(m_sortedIndex.at(i));
-        if (city.region().toLower() == lowerRegion && city.country().toLower() == lowerCountry) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QVector<Location> Database::named(const QString& name) const
-{
-    QVector<Location> result;
-    for (int i = m_firstByName.value(name.toLower()) - 1; i >= 0; i = m_nextByName.at(i)) {
-        result.append(m_cities.at(m_sortedIndex.at(i)));
-    }
-    return result;
-}
-
-QString Database::countryName(const QString& code) const
-{
-    return m_countries.value(code.toLower().simplified());
-}
-
-QVector<Location> Database::search(const QString& lookup, const Location& current,
-                                   const std::atomic<bool>* stop) const
-{
-    QVector<Location> result;
-    result.reserve(SearchLimit);
-    if (!current.name().isEmpty()) {
-        result.append(current);
-    }
-    const QString currentName = current.name().toLower();
-    const QString currentCountry = current.country().toLower();
-    const auto take = [&](int i) {
-        // The current location is listed first already; the same name in the same country
-        // would look like it twice.
-        const QStringView lower(m_lowerNames.constData() + m_nameStart.at(i),
-                                m_nameStart.at(i + 1) - m_nameStart.at(i) - 1);
-        if (lower != QStringView(currentName) ||
-            m_cities.at(i).country().toLower() != currentCountry) {
-            result.append(m_cities.at(i));
-        }
-    };
-
-    if (lookup.isEmpty()) {
-        for (int i = 0; i < m_cities.size() && result.size() < SearchLimit; ++i) {
-            take(i);
-        }
-        return result;
-    }
-    if (lookup.contains(NameEnd)) {
-        return result; // no name holds one
-    }
-    // Each hit lies inside one name, because the lookup holds no name end; the walk then
-    // goes on after that name, so every name counts once and in sorted order.
-    const QStringMatcher matcher(lookup);
-    const int total = m_lowerNames.size();
-    int from = 0;
-    while (result.size() < SearchLimit) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-            break;
-        }
-        const int hit = matcher.indexIn(m_lowerNames.constData(), total, from);
-        if (hit < 0) {
-            break;
-        }
-        const int i = int(std::upper_bound(m_nameStart.cbegin(), m_nameStart.cend(), hit) -
-                          m_nameStart.cbegin()) -
-                      1;
-        take(i);
-        from = m_nameStart.at(i + 1);
-    }
-    return result;
-}
-
-Location Database::nearest(double longitude, double latitude) const
-{
-    const Location none = Location::none();
-    double bestDistance =
-        std::fabs(none.latitude() - latitude) + std::fabs(none.longitude() - longitude);
-    int best = -1;
-    for (int i = 0; i < m_points.size(); ++i) {
-        const Point& p = m_points.at(i);
-        const double d = std::fabs(p.latitude - latitude) + std::fabs(p.longitude - longitude);
-        if (d <= NearestLimit && d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best < 0 ? none : m_cities.at(best);
+    return qint64(m_records.capacity()) * qint64(sizeof(Record)) +
+           qint64(m_nameStart.capacity() + m_foldedStart.capacity() + m_foldedOrder.capacity()) *
+               qint64(sizeof(quint32)) +
+           m_names.capacity() + m_folded.capacity();
 }
 
 } // namespace geo

@@ -74,19 +74,25 @@ bool findIn(const QString& fileName, const QString& zone, ZonePlace* place)
     return false;
 }
 
-// Lower case without accents: "São Paulo" and the zone's "Sao_Paulo" meet as "sao paulo".
-QString folded(const QString& text)
+// The system's zone by its name. TZ may name the zone's file (":/usr/share/zoneinfo/Europe/Berlin",
+// or a path relative to that folder); the zone's name is what follows the last "zoneinfo/".
+QByteArray systemZoneId()
 {
-    QString result;
-    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            result.append(c.toLower());
-        }
+    QByteArray zoneId = QTimeZone::systemTimeZoneId();
+    const QByteArray folder = QByteArrayLiteral("zoneinfo/");
+    const int at = zoneId.lastIndexOf(folder);
+    if (at >= 0) {
+        zoneId = zoneId.mid(at + folder.size());
     }
-    return result;
+    return zoneId;
 }
 
 } // namespace
+
+ZonePlace systemZonePlace()
+{
+    return zonePlace(systemZoneId(), QLatin1String(ZoneTableFolder));
+}
 
 ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
 {
@@ -100,6 +106,7 @@ ZonePlace zonePlace(const QByteArray& zoneId, const QString& folder)
     return place;
 }
 
+
 Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
                           const QString& folder)
 {
@@ -108,40 +115,35 @@ Location homeZoneLocation(const Database& database, const QByteArray& zoneId,
     if (place.country.isEmpty() || country.isEmpty()) {
         return {};
     }
+    // Lower case without accents: "São Paulo" and the zone's "Sao_Paulo" meet as "sao paulo".
     QString zoneCity = QString::fromUtf8(zoneId).section(QLatin1Char('/'), -1);
-    zoneCity = folded(zoneCity.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const QByteArray folded = Database::fold(zoneCity.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const std::string_view zoneName(folded.constData(), size_t(folded.size()));
 
-    const Location* best = nullptr;
+    int best = -1;
     bool bestNamed = false;
     double bestDistance = std::numeric_limits<double>::max();
-    for (const Location& city : database.cities()) {
-        if (city.country() != country) {
+    for (int rank = 0; rank < database.size(); ++rank) {
+        if (database.countryOf(rank) != country) {
             continue;
         }
-        const bool named = folded(city.name()) == zoneCity;
-        const double distance = std::abs(city.latitude() - place.latitude) +
-                                std::abs(city.longitude() - place.longitude);
-        // A city named like the zone beats any other; among equals the nearer one wins.
+        const bool named = database.foldedNameOf(rank) == zoneName;
+        const double distance = std::abs(database.latitudeOf(rank) - place.latitude) +
+                                std::abs(database.longitudeOf(rank) - place.longitude);
+        // A city named like the zone beats any other; among equals the nearer one wins, and of
+        // those the more populous.
         if ((named && !bestNamed) || (named == bestNamed && distance < bestDistance)) {
-            best = &city;
+            best = rank;
             bestNamed = named;
             bestDistance = distance;
         }
     }
-    return best != nullptr ? *best : Location();
+    return best >= 0 ? database.city(best) : Location();
 }
 
 Location systemZoneLocation(const Database& database)
 {
-    // TZ may name the zone's file (":/usr/share/zoneinfo/Europe/Berlin", or a path relative to
-    // that folder); the zone's name is what follows the last "zoneinfo/".
-    QByteArray zoneId = QTimeZone::systemTimeZoneId();
-    const QByteArray folder = QByteArrayLiteral("zoneinfo/");
-    const int at = zoneId.lastIndexOf(folder);
-    if (at >= 0) {
-        zoneId = zoneId.mid(at + folder.size());
-    }
-    return homeZoneLocation(database, zoneId);
+    return homeZoneLocation(database, systemZoneId());
 }
 
 } // namespace geo

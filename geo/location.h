@@ -18,6 +18,8 @@ class Location
     Q_PROPERTY(QString region READ region CONSTANT)
     Q_PROPERTY(QString country READ country CONSTANT)
     Q_PROPERTY(QVector3D vector READ vector CONSTANT)
+    Q_PROPERTY(QString displayName READ displayName CONSTANT)
+    Q_PROPERTY(QString shortName READ shortName CONSTANT)
 public:
     Location() = default;
     Location(double longitude, double latitude, const QString& name = {},
@@ -33,6 +35,13 @@ public:
     const QString& country() const { return m_country; }
     // The observer triple the calculation takes: the window hands it over in single precision.
     QVector3D vector() const;
+    // "Name, Region, Country", leaving out the empty ones: how the program names a place.
+    QString displayName() const;
+    // "Name, Country" or "Name", empty without a name: the place as an exported event names it.
+    QString shortName() const;
+    // Whether both name the same place: name, region and country equal in any case. Two
+    // records with the same names are one place to the user, whatever their coordinates.
+    bool sameNames(const Location& other) const;
 
     bool operator==(const Location& other) const;
     bool operator!=(const Location& other) const { return !(*this == other); }
@@ -44,6 +53,9 @@ private:
     QString m_region;
     QString m_country;
 };
+
+// Registers the meta-types "Location" and "geo::Location", which signals carry across threads.
+void registerLocationMetaTypes();
 
 } // namespace geo
 

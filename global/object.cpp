@@ -2,17 +2,17 @@
 #include "global/object.h"
 
 #include "global/buildconfig.h"
+#include "global/fileutil.h"
 #include "global/logging.h"
 #include "global/platform.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QQmlEngine>
-#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <new>
@@ -36,7 +36,49 @@ struct ExitRelease
 } s_exitRelease;
 
 const QString settingsGroup = QStringLiteral("global");
-const QString lastUpdateKey = QStringLiteral("lastUpdate");
+
+// Moves what stands in the way aside, so it is neither waited on nor written into.
+void moveAside(const QString& path, const char* why)
+{
+    const QString aside = path + QStringLiteral(".stale-%1").arg(QCoreApplication::applicationPid());
+    qCWarning(lcGlobal).noquote()
+        << QStringLiteral("%1 %2: moved to %3").arg(path, QLatin1String(why), aside);
+    if (!QFile::rename(path, aside)) {
+        removeTree(path);
+    }
+}
+
+// The settings store. QSettings reads its file and takes its lock as it is made, and would
+// wait forever on a FIFO there or on a lock that is a folder; such a file is left alone (the
+// store lives in memory then) and such a lock taken over.
+QSettings* openStore(QObject* parent)
+{
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Tamvir/Quillaret.conf");
+    const QString lock = path + QStringLiteral(".lock");
+    const QFileInfo lockInfo(lock);
+    if (lockInfo.exists() || lockInfo.isSymLink()) {
+        if (!lockInfo.isFile()) {
+            moveAside(lock, "is no lock file");
+        } else {
+            QLockFile probe(lock);
+            if (!probe.tryLock(3000)) {
+                moveAside(lock, "was held for too long");
+            }
+        }
+    }
+    const QFileInfo info(path);
+    // A folder there is only unwritable (the store reports it); a FIFO or device would block.
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        qCWarning(lcGlobal).noquote()
+            << QStringLiteral("%1 is not a regular file: settings are not kept").arg(path);
+        static QTemporaryDir scratch;
+        return new QSettings(scratch.filePath(QStringLiteral("Quillaret.conf")),
+                             QSettings::IniFormat, parent);
+    }
+    return new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), parent);
+}
 const QString checkForUpdatesKey = QStringLiteral("checkForUpdates");
 
 } // namespace
@@ -48,23 +90,13 @@ Object::Object(QObject* parent) : QObject(parent)
     }
     s_instance = this;
 
-    m_settings = new QSettings(QStringLiteral("Tamvir"), QStringLiteral("Quillaret"), this);
-    // Without the updater the program never touches the network.
-    if (QUILLARET_UPDATER) {
-        m_updateManager = new QNetworkAccessManager(this);
-    }
+    m_settings = openStore(this);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     m_endpoints = defaultEndpoints();
     m_resourcePath = platform::resourcePath(QCoreApplication::applicationDirPath());
-    m_installDir = QCoreApplication::applicationDirPath();
 
     // A store that cannot be read, or holds values of the wrong kind, leaves the defaults.
     m_settings->beginGroup(settingsGroup);
-    const QDate lastUpdate = m_settings->value(lastUpdateKey).toDate();
-    // A day in the future (a clock once set wrong) would stop the checks until then.
-    if (lastUpdate.isValid() && lastUpdate <= QDate::currentDate()) {
-        m_lastUpdate = lastUpdate;
-    }
     const QVariant updatesEnabled = m_settings->value(checkForUpdatesKey);
     if (updatesEnabled.canConvert<bool>()) {
         m_updatesEnabled = updatesEnabled.toBool();
@@ -74,16 +106,7 @@ Object::Object(QObject* parent) : QObject(parent)
     m_updatesEnabled = m_updatesEnabled && QUILLARET_UPDATER;
 }
 
-Object::~Object()
-{
-    // The replies go with the network manager after this object's own members; their ends
-    // must not reach handlers that use those members.
-    for (QNetworkReply* reply : {m_checkReply.data(), m_downloadReply.data()}) {
-        if (reply) {
-            reply->disconnect(this);
-        }
-    }
-}
+Object::~Object() = default;
 
 Object* Object::instance()
 {
@@ -149,19 +172,6 @@ void Object::setUpdatesEnabled(bool enabled)
     emit updatesEnabledChanged(enabled);
 }
 
-QDate Object::lastUpdate() const
-{
-    return m_lastUpdate;
-}
-
-Endpoints Object::defaultEndpoints()
-{
-    return {QUrl(QStringLiteral(QUILLARET_HELP_URL)),
-            QUrl(QStringLiteral(QUILLARET_PRODUCT_PAGE_URL)),
-            QUrl(QStringLiteral(QUILLARET_UPDATE_CHECK_URL)),
-            QUrl(QStringLiteral(QUILLARET_UPDATE_DOWNLOAD_URL))};
-}
-
 Endpoints Object::endpoints() const
 {
     return m_endpoints;
@@ -169,33 +179,21 @@ Endpoints Object::endpoints() const
 
 bool Object::setEndpoints(const Endpoints& endpoints)
 {
-    for (const QUrl& url :
-         {endpoints.help, endpoints.productPage, endpoints.updateCheck, endpoints.updateDownload}) {
-        if (!isAcceptedAddress(url)) {
-            qCWarning(lcGlobal) << "refused address" << url.toString();
-            return false;
-        }
+    if (!acceptedEndpoints(endpoints)) {
+        return false;
     }
     m_endpoints = endpoints;
     return true;
 }
 
-bool Object::isAcceptedAddress(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty()) {
-        return false;
-    }
-    if (url.scheme() == QLatin1String("https")) {
-        return true;
-    }
-    static const QStringList loopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
-                                      QStringLiteral("::1")};
-    return url.scheme() == QLatin1String("http") && loopback.contains(url.host());
-}
-
 void Object::showHelp()
 {
     QDesktopServices::openUrl(m_endpoints.help);
+}
+
+void Object::checkForUpdates()
+{
+    emit updateCheckRequested();
 }
 
 } // namespace global

@@ -1,37 +1,20 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include <QDate>
+#include "global/endpoints.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 
-#include <memory>
-
-class QCryptographicHash;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QSaveFile;
 class QSettings;
-class QTemporaryDir;
 
 namespace global {
 
-// The addresses the program talks to. The build fixes them (https only); tests point them at
-// a server on the loopback interface through setEndpoints(), which also takes plain http
-// there and nowhere else.
-struct Endpoints
-{
-    QUrl help;
-    QUrl productPage;
-    QUrl updateCheck;
-    QUrl updateDownload;
-};
-
 // The application-wide services: the one settings store, product and version, where the data
-// files lie, the help page and the updates. One instance per process, reached through
-// Global() in C++ and as the singleton "Global" in QML; the program owns it, never QML.
+// files lie, the help page and whether updates are wanted (the updater itself is its own
+// object). One instance per process, reached through Global() in C++ and as the singleton
+// "Global" in QML; the program owns it, never QML.
 class Object : public QObject
 {
     Q_OBJECT
@@ -60,73 +43,26 @@ public:
 
     bool updatesEnabled() const;
     void setUpdatesEnabled(bool enabled);
-    QDate lastUpdate() const;
 
-    static Endpoints defaultEndpoints();
+    static Endpoints defaultEndpoints() { return global::defaultEndpoints(); }
     Endpoints endpoints() const;
     // Refuses (false, nothing changed) any address that is not https or http on the loopback.
     bool setEndpoints(const Endpoints& endpoints);
-    static bool isAcceptedAddress(const QUrl& url);
-
-    // The folder of the executable whose installation an update replaces; by default the
-    // running program's. Tests point it at an installation of their own.
-    QString installDir() const;
-    void setInstallDir(const QString& executableDir);
-    // A download that receives nothing for this long is given up (default one minute).
-    void setDownloadStallTimeout(int milliseconds);
-    bool isDownloading() const;
+    static bool isAcceptedAddress(const QUrl& url) { return global::isAcceptedAddress(url); }
 
     Q_INVOKABLE void showHelp();
+    // Asks the updater, where the program has one, for the day's check.
     Q_INVOKABLE void checkForUpdates();
-    Q_INVOKABLE void update(int option);
-    Q_INVOKABLE void update();
-    Q_INVOKABLE void cancelUpdate();
 
 signals:
     void updatesEnabledChanged(bool enabled);
-    void updateAvailable(const QString& current, const QString& latest);
-    void updateDownloadProgress(qlonglong bytes, qlonglong bytesTotal);
-    void updateDownloadFinished();
-    void updateFinished(bool success);
-    // Sent just before updateFinished(false) when the package arrived whole but could not be
-    // installed (for instance a system install we may not write to).
-    void updateInstallFailed();
-    void updateCanceled();
-    void updateDownloadClosed();
-
-private slots:
-    void onUpdateRequestFinished(QNetworkReply* reply);
-    void onUpdateDownloadFinished(QNetworkReply* reply);
-    void onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal);
-    void onUpdateDownloadCanceled();
+    void updateCheckRequested();
 
 private:
-    void downloadUpdate();
-    void finishDownload(QNetworkReply* reply);
-    void failUpdate(const QString& reason, bool installStep);
-    void watchRedirects(QNetworkReply* reply);
-
     QPointer<QSettings> m_settings;
-    QPointer<QNetworkAccessManager> m_updateManager;
-    QDate m_lastUpdate{1970, 1, 1};
     bool m_updatesEnabled = true;
     Endpoints m_endpoints;
     QString m_resourcePath;
-
-    // The check and the download each have their own reply; neither sees the other's end.
-    QPointer<QNetworkReply> m_checkReply;
-    QPointer<QNetworkReply> m_downloadReply;
-    // The download goes into a folder only this user can enter, never a guessable /tmp name.
-    std::unique_ptr<QTemporaryDir> m_downloadDir;
-    std::unique_ptr<QSaveFile> m_downloadFile;
-    std::unique_ptr<QCryptographicHash> m_downloadHash;
-    qint64 m_downloadBytes = 0;
-    bool m_downloadWriteFailed = false;
-    bool m_installing = false;
-    // SHA-256 of the package as the version reply announced it; empty when it did not.
-    QByteArray m_expectedSha256;
-    QString m_installDir;
-    int m_stallTimeout = 60 * 1000;
 };
 
 } // namespace global

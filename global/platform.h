@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // The one seam for what differs between the platforms; each has its own .cpp.
 namespace global::platform {
 
@@ -20,10 +22,20 @@ QString bundleResourcePath(const QString& executableDir); // Contents/MacOS -> C
 QString prefixResourcePath(const QString& executableDir); // <prefix>/bin -> <prefix>/share
 QString resourcePath(const QString& executableDir);
 
+// Hands memory the program has freed back to the system where the allocator keeps it (after a
+// large object was built from many short-lived pieces on a worker thread).
+void releaseFreeMemory();
+
 // Installs a downloaded update package over the installation whose executable lies in
 // executableDir: on macOS a disk image holding the bundle, on Linux our own package archive
 // unpacked into the installation's prefix. True only when the new version is in place; on
-// false the old installation is as it was and *error says why.
-bool installUpdate(const QString& package, const QString& executableDir, QString* error);
+// false the old installation is as it was (or, past the point of no return, the next start
+// completes the new one) and *error says why. Gives up early once stop becomes true.
+bool installUpdate(const QString& package, const QString& executableDir, QString* error,
+                   const std::atomic<bool>* stop = nullptr);
+
+// Run first thing in main(): completes or removes an install that was interrupted, and starts
+// the program afresh when its files were replaced.
+void finishInterruptedUpdate(char* argv[]);
 
 } // namespace global::platform

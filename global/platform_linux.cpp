@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "global/platform.h"
-#include "global/platform_install.h"
+#include "global/fileutil.h"
+#include "global/logging.h"
+#include "global/packagearchive.h"
+#include "global/updateswap.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace global::platform {
@@ -26,85 +28,89 @@ QString resourcePath(const QString& executableDir)
     return prefixResourcePath(executableDir);
 }
 
+void releaseFreeMemory()
+{
+    // glibc keeps a worker thread's freed blocks in that thread's arena for good.
+    ::malloc_trim(0);
+}
+
 } // namespace global::platform
 
 namespace global::platform {
 
 namespace {
 
-// The paths of the unpacked package, relative to root, that an install moves into place:
-// every file, but our data folder as a whole, so no mix of old and new data files remains.
-QStringList packageItems(const QString& root)
+// The prefix of the installation whose programs lie in executableDir, or empty.
+QString installationPrefix(const QString& executableDir)
 {
-    QStringList items;
-    QStringList folders{QString()};
-    while (!folders.isEmpty()) {
-        const QString folder = folders.takeFirst();
-        const QDir dir(root + QLatin1Char('/') + folder);
-        const auto entries = dir.entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            const QString path =
-                folder.isEmpty() ? entry.fileName() : folder + QLatin1Char('/') + entry.fileName();
-            if (entry.isDir() && !entry.isSymLink() && path != QLatin1String("share/quillaret")) {
-                folders.append(path);
-            } else {
-                items.append(path);
-            }
-        }
+    if (QDir(executableDir).dirName() != QLatin1String("bin")) {
+        return {};
     }
-    return items;
+    return QFileInfo(executableDir + QStringLiteral("/..")).canonicalFilePath();
 }
 
 } // namespace
 
-bool installUpdate(const QString& package, const QString& executableDir, QString* error)
+bool installUpdate(const QString& package, const QString& executableDir, QString* error,
+                   const std::atomic<bool>* stop)
 {
-    const QDir binDir(executableDir);
-    if (binDir.dirName() != QLatin1String("bin")) {
-        *error = QStringLiteral("'%1' is not the bin folder of an installation").arg(executableDir);
-        return false;
-    }
-    const QString prefix = QFileInfo(executableDir + QStringLiteral("/..")).canonicalFilePath();
-    if (prefix.isEmpty() || !QFileInfo::exists(prefix + QStringLiteral("/share/quillaret"))) {
+    const QString prefix = installationPrefix(executableDir);
+    if (prefix.isEmpty() || !QFileInfo(prefix + QStringLiteral("/share/quillaret")).isDir()) {
         *error = QStringLiteral("no installation around '%1'").arg(executableDir);
         return false;
     }
-
+    // Whatever an earlier run left is finished or removed first; then this one may start.
+    QString ignored;
+    updateswap::recover(prefix, &ignored);
+    const updateswap::Lock lock(prefix);
+    if (!lock.isHeld()) {
+        *error = QStringLiteral("another install into '%1' is running").arg(prefix);
+        return false;
+    }
     // The work folder lies inside the prefix, so everything moves in by renames on one file
     // system. A prefix we may not write to (a system install) fails here, before any change.
-    QTemporaryDir work(prefix + QStringLiteral("/.quillaret-update-XXXXXX"));
-    if (!work.isValid()) {
-        *error = QStringLiteral("cannot write to '%1': %2").arg(prefix, work.errorString());
+    if (!updateswap::prepare(prefix, error)) {
         return false;
     }
-    const QString unpacked = work.filePath(QStringLiteral("new"));
-    const QString backup = work.filePath(QStringLiteral("old"));
-    if (!QDir().mkpath(unpacked)) {
-        *error = QStringLiteral("cannot create '%1'").arg(unpacked);
+    const QString problem = package::unpack(package, updateswap::newFolder(prefix), {}, stop);
+    if (!problem.isEmpty()) {
+        removeTree(updateswap::workFolder(prefix));
+        *error = problem;
         return false;
     }
-    const QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
-    if (tar.isEmpty()) {
-        *error = QStringLiteral("tar not found");
-        return false;
+    return updateswap::commit(prefix, updateswap::items(prefix), error);
+}
+
+void finishInterruptedUpdate(char* argv[])
+{
+    char buffer[4096];
+    const ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (size <= 0) {
+        return;
     }
-    // GNU tar refuses members with ".." and strips leading slashes, so nothing lands
-    // outside the work folder.
-    if (!install::run(tar,
-                      {QStringLiteral("-x"), QStringLiteral("-z"),
-                       QStringLiteral("--no-same-owner"), QStringLiteral("-f"), package,
-                       QStringLiteral("-C"), unpacked},
-                      error)) {
-        return false;
+    buffer[size] = '\0';
+    const QString program = QFile::decodeName(QByteArray(buffer, static_cast<int>(size)));
+    const QString prefix = installationPrefix(QFileInfo(program).path());
+    if (prefix.isEmpty() || !QFileInfo::exists(updateswap::workFolder(prefix))) {
+        return;
     }
-    const QFileInfo program(unpacked + QStringLiteral("/bin/quillaret"));
-    if (!program.isFile() || !program.isExecutable() ||
-        !QFileInfo(unpacked + QStringLiteral("/share/quillaret/res")).isDir()) {
-        *error = QStringLiteral("the package holds no program with its data files");
-        return false;
+    QString error;
+    switch (updateswap::recover(prefix, &error)) {
+    case updateswap::Outcome::Failed:
+        qCWarning(lcGlobal).noquote()
+            << QStringLiteral("[update] cannot finish the interrupted update: %1").arg(error);
+        break;
+    case updateswap::Outcome::Finished:
+        qCWarning(lcGlobal, "[update] finished an interrupted update");
+        // The files on the disk are the new version's now; so must be the running program.
+        ::execv(buffer, argv);
+        break;
+    case updateswap::Outcome::Discarded:
+        qCWarning(lcGlobal, "[update] removed an interrupted update");
+        break;
+    default:
+        break;
     }
-    return install::swapIn(unpacked, prefix, backup, packageItems(unpacked), error);
 }
 
 } // namespace global::platform

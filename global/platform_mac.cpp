@@ -13,6 +13,11 @@ QString name()
     return QStringLiteral("mac");
 }
 
+void releaseFreeMemory()
+{
+    // The system allocator gives freed pages back by itself.
+}
+
 QString userScopedKey(const QString& key)
 {
     // The lock is per user session on macOS already.
@@ -46,7 +51,8 @@ QString bundleFolder(const QString& executableDir)
 
 } // namespace
 
-bool installUpdate(const QString& package, const QString& executableDir, QString* error)
+bool installUpdate(const QString& package, const QString& executableDir, QString* error,
+                   const std::atomic<bool>*)
 {
     const QString folder = bundleFolder(executableDir);
     // The copy goes next to the old bundle first, so the swap is a pair of renames on one
@@ -93,6 +99,11 @@ bool installUpdate(const QString& package, const QString& executableDir, QString
     }
     return install::swapIn(unpacked, folder, work.filePath(QStringLiteral("old")), {bundleName},
                            error);
+}
+
+void finishInterruptedUpdate(char*[])
+{
+    // The bundle is replaced by one rename of the whole folder: nothing to finish.
 }
 
 } // namespace global::platform

@@ -1,14 +1,49 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "global/runguard.h"
 
+#include "global/fileutil.h"
+#include "global/logging.h"
 #include "global/platform.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace global {
+
+namespace {
+
+// The lock beside the settings file; where that folder cannot be written, in the runtime or
+// temporary folder, still named after the settings file.
+QString lockPath(const QString& key, const QString& settingsFile)
+{
+    const QFileInfo settings(settingsFile);
+    const QString folder = settings.absolutePath();
+    const QString name = QStringLiteral(".%1.instance")
+                             .arg(generate_key_hash(key + QLatin1Char('\n') +
+                                                        settings.absoluteFilePath(),
+                                                    QStringLiteral("_instance"))
+                                      .left(16));
+    if (makeFolders(folder) && QFileInfo(folder).isWritable()) {
+        return folder + QLatin1Char('/') + name;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    const QString fallback = !runtime.isEmpty() && info.isDir() && info.isWritable()
+                                 ? info.absoluteFilePath()
+                                 : QDir::tempPath();
+    return fallback + QLatin1Char('/') + name;
+}
+
+} // namespace
 
 QString generate_key_hash(const QString& key, const QString& salt)
 {
@@ -17,52 +52,15 @@ QString generate_key_hash(const QString& key, const QString& salt)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
 
-QString guardFolder()
+QString RunGuard::defaultSettingsFile()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo info(runtime);
-    if (!runtime.isEmpty() && info.isDir() && info.isWritable()) {
-        return info.absoluteFilePath();
-    }
-    return QDir::tempPath();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Tamvir/Quillaret.conf");
 }
 
-RunGuard::KeyFolder::KeyFolder()
-    : m_previous(qgetenv("TMPDIR")), m_wasSet(qEnvironmentVariableIsSet("TMPDIR"))
+RunGuard::RunGuard(const QString& key, const QString& settingsFile)
+    : m_key(platform::userScopedKey(key)), m_lockFile(lockPath(m_key, settingsFile))
 {
-    // Qt reads the folder from TMPDIR whenever it names a key file.
-    m_active = qputenv("TMPDIR", QFile::encodeName(guardFolder()));
-}
-
-void RunGuard::KeyFolder::restore()
-{
-    if (!m_active) {
-        return;
-    }
-    m_active = false;
-    if (m_wasSet) {
-        qputenv("TMPDIR", m_previous);
-    } else {
-        qunsetenv("TMPDIR");
-    }
-}
-
-RunGuard::RunGuard(const QString& key)
-    : m_key(platform::userScopedKey(key)),
-      m_memoryLockKey(generate_key_hash(m_key, QStringLiteral("_memoryLockKey"))),
-      m_sharedMemoryKey(generate_key_hash(m_key, QStringLiteral("_sharedMemoryKey"))),
-      m_sharedMemory(m_sharedMemoryKey),
-      m_memoryLock(m_memoryLockKey, 1, QSystemSemaphore::Open)
-{
-    // Attaching and detaching once removes a segment left behind by a crashed instance
-    // (the last detach frees it); a live instance's segment stays.
-    m_memoryLock.acquire();
-    {
-        QSharedMemory fix(m_sharedMemoryKey);
-        fix.attach();
-    }
-    m_memoryLock.release();
-    m_keyFolder.restore();
 }
 
 RunGuard::~RunGuard()
@@ -72,43 +70,48 @@ RunGuard::~RunGuard()
 
 bool RunGuard::isAnotherRunning()
 {
-    const KeyFolder folder; // create and attach name lock files of their own
-    if (m_sharedMemory.isAttached()) {
+    if (m_fd >= 0) {
         return false;
     }
-    m_memoryLock.acquire();
-    const bool running = m_sharedMemory.attach();
-    if (running) {
-        m_sharedMemory.detach();
+    const int fd = ::open(QFile::encodeName(m_lockFile).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false; // no lock file: nobody ever ran here
     }
-    m_memoryLock.release();
-    return running;
+    const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return taken;
 }
 
 bool RunGuard::tryToRun()
 {
-    const KeyFolder folder; // create and attach name lock files of their own
-    if (isAnotherRunning()) {
+    if (m_fd >= 0) {
+        return true;
+    }
+    // Never follows a link and never waits: whatever else stands there refuses the start
+    // rather than hang it.
+    const int fd = ::open(QFile::encodeName(m_lockFile).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A guard that cannot be set up must not keep the program from starting at all.
+        qCWarning(lcGlobal).noquote() << QStringLiteral("cannot open the instance lock %1: %2")
+                                             .arg(m_lockFile, errnoText(errno));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
     }
-    m_memoryLock.acquire();
-    const bool created = m_sharedMemory.create(sizeof(quint64));
-    m_memoryLock.release();
-    if (!created) {
-        release();
-        return false;
-    }
+    m_fd = fd;
     return true;
 }
 
 void RunGuard::release()
 {
-    const KeyFolder folder; // create and attach name lock files of their own
-    m_memoryLock.acquire();
-    if (m_sharedMemory.isAttached()) {
-        m_sharedMemory.detach();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
-    m_memoryLock.release();
 }
 
 } // namespace global

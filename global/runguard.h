@@ -1,26 +1,24 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include <QSharedMemory>
 #include <QString>
-#include <QSystemSemaphore>
 
 namespace global {
 
 // SHA-1 of key followed by salt, as 40 lower-case hex digits.
 QString generate_key_hash(const QString& key, const QString& salt);
 
-// Lets one instance of the program run at a time: the first holds a small shared-memory
-// segment for its whole life, a later one finds it and gives up.
-//
-// Qt names such segments by key files in the temporary folder, and a new file is a new
-// segment: a cleaner that empties that folder, or another TMPDIR, would let a second instance
-// in. The key files live in the user's runtime folder ($XDG_RUNTIME_DIR), which no cleaner
-// touches while the user is logged in, or in the temporary folder where there is none.
+// Lets one instance of the program run per user and settings file: the first holds an
+// exclusive lock (flock) on a small file beside the settings file for its whole life, a later
+// one finds it taken and gives up. The kernel drops the lock when the process ends, however
+// it ends, so nothing stale is ever left to clean; and since the lock lies beside the settings
+// file, every two starts that would share that file meet, whatever their runtime or temporary
+// folders.
 class RunGuard
 {
 public:
-    explicit RunGuard(const QString& key);
+    // settingsFile: the store the instance will use; by default the program's own.
+    explicit RunGuard(const QString& key, const QString& settingsFile = defaultSettingsFile());
     ~RunGuard();
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
@@ -30,30 +28,13 @@ public:
     void release();
 
     QString key() const { return m_key; }
+    QString lockFile() const { return m_lockFile; }
+    static QString defaultSettingsFile();
 
 private:
-    // Points Qt's temporary folder at the guard's key folder until restored or gone.
-    class KeyFolder
-    {
-    public:
-        KeyFolder();
-        ~KeyFolder() { restore(); }
-        KeyFolder(const KeyFolder&) = delete;
-        KeyFolder& operator=(const KeyFolder&) = delete;
-        void restore();
-
-    private:
-        QByteArray m_previous;
-        bool m_wasSet = false;
-        bool m_active = false;
-    };
-
     const QString m_key;
-    const QString m_memoryLockKey;
-    const QString m_sharedMemoryKey;
-    KeyFolder m_keyFolder; // before the two below: they name their key files when made
-    QSharedMemory m_sharedMemory;
-    QSystemSemaphore m_memoryLock;
+    QString m_lockFile;
+    int m_fd = -1;
 };
 
 } // namespace global

@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The update check, download and install of global::Object.
+#include "global/updater.h"
+
 #include "global/logging.h"
-#include "global/object.h"
+#include "global/packagedownload.h"
 #include "global/platform.h"
+#include "global/updatesignature.h"
 #include "global/version.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
-#include <QSaveFile>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent>
 
 namespace global {
 
@@ -23,43 +26,113 @@ namespace {
 
 // The version reply is a short line; anything longer is not one.
 constexpr qint64 maxCheckReplySize = 64 * 1024;
-constexpr int maxRedirects = 5;
 
-QNetworkRequest updateRequest(const QUrl& url, int stallTimeout)
+const QString settingsGroup = QStringLiteral("global");
+const QString lastUpdateKey = QStringLiteral("lastUpdate");
+
+struct InstallResult
 {
-    QNetworkRequest request(url);
-    // Redirects are weighed one by one (watchRedirects): only https to https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    request.setTransferTimeout(stallTimeout);
-    return request;
-}
+    bool installed = false;
+    QString error;
+};
 
 } // namespace
 
-QString Object::installDir() const
+Updater::Updater(QSettings* settings, const QString& version, const Endpoints& endpoints,
+                 QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_version(version),
+      // Without the updater the program never touches the network: no manager at all.
+      m_manager(QUILLARET_UPDATER ? new QNetworkAccessManager(this) : nullptr),
+      m_endpoints(endpoints),
+      m_installDir(QCoreApplication::applicationDirPath()),
+      m_publicKey(updatesignature::builtInKey())
 {
-    return m_installDir;
+    if (m_settings) {
+        m_settings->beginGroup(settingsGroup);
+        const QDate lastUpdate = m_settings->value(lastUpdateKey).toDate();
+        m_settings->endGroup();
+        // A day in the future (a clock once set wrong) would stop the checks until then.
+        if (lastUpdate.isValid() && lastUpdate <= QDate::currentDate()) {
+            m_lastUpdate = lastUpdate;
+        }
+    }
 }
 
-void Object::setInstallDir(const QString& executableDir)
+Updater::~Updater()
 {
-    m_installDir = executableDir;
+    m_stop = true;
+    if (m_checkReply) {
+        m_checkReply->disconnect(this);
+    }
+    if (m_thread) {
+        if (m_download) {
+            m_download->disconnect(this);
+            QMetaObject::invokeMethod(m_download, &PackageDownload::cancel);
+        }
+        m_thread->quit();
+        m_thread->wait();
+        delete m_download.data();
+    }
+    // A running install sees the stop flag and ends soon; it must not outlive its caller.
+    for (auto* watcher : findChildren<QFutureWatcher<InstallResult>*>()) {
+        watcher->disconnect(this);
+        watcher->waitForFinished();
+    }
 }
 
-void Object::setDownloadStallTimeout(int milliseconds)
+void Updater::registerInstance(Updater* updater)
 {
-    m_stallTimeout = milliseconds;
+    QQmlEngine::setObjectOwnership(updater, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance("Global", 1, 0, "Updater", updater);
 }
 
-bool Object::isDownloading() const
+void Updater::setEnabled(bool enabled)
 {
-    return m_downloadReply || m_installing;
+    m_enabled = enabled;
 }
 
-void Object::watchRedirects(QNetworkReply* reply)
+bool Updater::setEndpoints(const Endpoints& endpoints)
 {
+    if (!acceptedEndpoints(endpoints)) {
+        return false;
+    }
+    m_endpoints = endpoints;
+    return true;
+}
+
+bool Updater::isDownloading() const
+{
+    return m_download || m_installing;
+}
+
+void Updater::checkForUpdates()
+{
+    if (!m_enabled || !m_manager) {
+        qCDebug(lcGlobal, "updates disabled");
+        return;
+    }
+    // At most one answered check per day, and never two at once.
+    if (m_lastUpdate >= QDate::currentDate() || m_checkReply) {
+        return;
+    }
+    qCDebug(lcGlobal, "[update] checking for updates...");
+    QNetworkRequest request(m_endpoints.updateCheck);
+    request.setRawHeader("User-Agent", "Check for updates");
+    // Redirects are weighed one by one: only https to https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(m_stallTimeout);
+    QNetworkReply* reply = m_manager->get(request);
+    if (!reply) {
+        return;
+    }
+    m_checkReply = reply;
+    m_checkBody.clear();
+    // A small read buffer: a server that sends on and on fills nothing but this.
+    reply->setReadBufferSize(16 * 1024);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         if (reply->url().scheme() == QLatin1String("https") &&
             target.scheme() == QLatin1String("https")) {
@@ -69,29 +142,10 @@ void Object::watchRedirects(QNetworkReply* reply)
         qCWarning(lcGlobal) << "[update] refused redirect to" << target.toString();
         reply->abort();
     });
-}
-
-void Object::checkForUpdates()
-{
-    if (!m_updatesEnabled) {
-        qCDebug(lcGlobal, "updates disabled");
-        return;
-    }
-    // At most one answered check per day, and never two at once.
-    if (m_lastUpdate >= QDate::currentDate() || m_checkReply) {
-        return;
-    }
-    qCDebug(lcGlobal, "[update] checking for updates...");
-    QNetworkRequest request = updateRequest(m_endpoints.updateCheck, m_stallTimeout);
-    request.setRawHeader("User-Agent", "Check for updates");
-    QNetworkReply* reply = m_updateManager->get(request);
-    if (!reply) {
-        return;
-    }
-    m_checkReply = reply;
-    watchRedirects(reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 bytes, qint64) {
-        if (bytes > maxCheckReplySize) {
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        m_checkBody += reply->read(maxCheckReplySize + 1 - m_checkBody.size());
+        if (m_checkBody.size() > maxCheckReplySize) {
+            qCWarning(lcGlobal, "[update] the version reply is longer than 64 KiB");
             reply->abort();
         }
     });
@@ -99,48 +153,51 @@ void Object::checkForUpdates()
             [this, reply] { onUpdateRequestFinished(reply); });
 }
 
-void Object::onUpdateRequestFinished(QNetworkReply* reply)
+void Updater::onUpdateRequestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (m_checkReply == reply) {
         m_checkReply = nullptr;
     }
-    // No answer (network error, server error, a refused redirect): the next call asks again.
+    // No answer (network error, server error, a refused redirect, a reply too long): the next
+    // call asks again.
     if (reply->error() != QNetworkReply::NoError ||
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         return;
     }
-    QByteArray body = reply->read(maxCheckReplySize);
-    const int nul = body.indexOf('\0');
-    if (nul >= 0) {
-        body.truncate(nul);
-    }
-    const QStringList fields = QString::fromUtf8(body).split(QLatin1Char(','));
+    m_checkBody += reply->read(maxCheckReplySize - m_checkBody.size());
 
     m_lastUpdate = QDate::currentDate();
     if (m_settings) {
-        m_settings->beginGroup(QStringLiteral("global"));
-        m_settings->setValue(QStringLiteral("lastUpdate"), m_lastUpdate);
+        m_settings->beginGroup(settingsGroup);
+        m_settings->setValue(lastUpdateKey, m_lastUpdate);
         m_settings->endGroup();
     }
 
-    // A reply file usually ends with a line break; it is not part of the number.
-    bool ok = false;
-    const int latest = fields.value(0).trimmed().toInt(&ok, 10);
-    if (!ok || latest <= version_number(version())) {
+    const updatesignature::VersionReply answer =
+        updatesignature::parse(m_checkBody, m_publicKey);
+    m_checkBody.clear();
+    if (answer.version <= version_number(m_version)) {
         return;
     }
-    // An optional second field carries the package's SHA-256; servers without it still work.
-    static const QRegularExpression sha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
-    const QString digest = fields.value(1).trimmed();
-    m_expectedSha256 =
-        sha256.match(digest).hasMatch() ? QByteArray::fromHex(digest.toLatin1()) : QByteArray();
-
-    qCDebug(lcGlobal) << "[update] new version" << latest << "available";
-    emit updateAvailable(version(), version_string(latest));
+    if (!version_valid(answer.version)) {
+        qCWarning(lcGlobal) << "[update] refused the version reply:" << answer.version
+                            << "is no version number";
+        return;
+    }
+    m_offeredVersion = answer.version;
+    m_offeredSha256 = answer.sha256;
+    m_offerProblem = answer.problem;
+    if (!answer.problem.isEmpty()) {
+        // Still offered: the user may fetch it from the product page instead.
+        qCWarning(lcGlobal).noquote()
+            << QStringLiteral("[update] refused the version reply: %1").arg(answer.problem);
+    }
+    qCDebug(lcGlobal) << "[update] new version" << answer.version << "available";
+    emit updateAvailable(m_version, version_string(answer.version));
 }
 
-void Object::update(int option)
+void Updater::update(int option)
 {
     if (!QUILLARET_UPDATER) {
         return;
@@ -152,157 +209,153 @@ void Object::update(int option)
     downloadUpdate();
 }
 
-void Object::update()
+void Updater::update()
 {
     update(0);
 }
 
-void Object::cancelUpdate()
+void Updater::cancelUpdate()
 {
-    if (m_downloadReply) {
-        onUpdateDownloadCanceled();
-    }
     emit updateDownloadClosed();
+    if (m_download) {
+        QMetaObject::invokeMethod(m_download, &PackageDownload::cancel);
+    } else if (m_installing) {
+        // Unpacking stops; once the new files move in, the swap completes regardless.
+        m_stop = true;
+    }
 }
 
-void Object::downloadUpdate()
+void Updater::downloadUpdate()
 {
     // One download at a time: a second "Update Now" leaves the running one alone.
     if (isDownloading()) {
         return;
     }
+    if (m_offeredVersion == 0 || !m_offerProblem.isEmpty()) {
+        const QString reason = m_offeredVersion == 0 ? QStringLiteral("no signed version reply")
+                                                     : m_offerProblem;
+        failUpdate(reason, true);
+        return;
+    }
     const QUrl url = m_endpoints.updateDownload;
+    // The download goes into a folder only this user can enter, never a guessable /tmp name.
     m_downloadDir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                     QStringLiteral("/quillaret-update-XXXXXX"));
+    if (!m_downloadDir->isValid()) {
+        failUpdate(QStringLiteral("no private folder for the download: %1")
+                       .arg(m_downloadDir->errorString()),
+                   false);
+        return;
+    }
     const QString name = QFileInfo(url.path()).fileName();
-    m_downloadFile = std::make_unique<QSaveFile>(m_downloadDir->filePath(
-        name.isEmpty() || name.startsWith(QLatin1Char('.')) ? QStringLiteral("package") : name));
-    if (!m_downloadDir->isValid() || !m_downloadFile->open(QIODevice::WriteOnly)) {
-        failUpdate(QStringLiteral("no private folder for the download"), false);
-        return;
-    }
-    // Hashing costs more than the download itself here; only when there is a sum to match.
-    m_downloadHash = m_expectedSha256.isEmpty()
-                         ? nullptr
-                         : std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
-    m_downloadBytes = 0;
-    m_downloadWriteFailed = false;
+    m_packageFile = m_downloadDir->filePath(
+        name.isEmpty() || name.startsWith(QLatin1Char('.')) ? QStringLiteral("package") : name);
 
-    qCDebug(lcGlobal) << "[update] downloading update from" << url.toString();
-    QNetworkRequest request = updateRequest(url, m_stallTimeout);
-    // The length check counts the bytes on the wire, so they must not be unpacked on the way.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = m_updateManager->get(request);
-    if (!reply) {
-        qCWarning(lcGlobal, "[update] failed to create download request");
-        failUpdate(QStringLiteral("no request"), false);
-        return;
+    PackageDownload::Options options;
+    options.url = url;
+    options.file = m_packageFile;
+    options.stallTimeout = m_stallTimeout;
+    options.deadline = m_deadline;
+    options.maxBytes = m_downloadLimit;
+    auto* download = new PackageDownload(options);
+    if (!m_thread) {
+        m_thread = new QThread(this);
+        m_thread->setObjectName(QStringLiteral("update download"));
+        m_thread->start();
     }
-    m_downloadReply = reply;
-    watchRedirects(reply);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        const QByteArray chunk = reply->readAll();
-        m_downloadBytes += chunk.size();
-        if (m_downloadHash) {
-            m_downloadHash->addData(chunk);
-        }
-        if (m_downloadFile->write(chunk) != chunk.size()) {
-            m_downloadWriteFailed = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, &Object::onUpdateDownloadProgress);
-    connect(this, &Object::updateDownloadClosed, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply] { onUpdateDownloadFinished(reply); });
+    download->moveToThread(m_thread);
+    m_download = download;
+    m_stop = false;
+    connect(download, &PackageDownload::progress, this, &Updater::onUpdateDownloadProgress);
+    connect(download, &PackageDownload::finished, this, &Updater::onPackageDownloaded);
+    qCDebug(lcGlobal) << "[update] downloading update from" << url.toString();
+    QMetaObject::invokeMethod(download, &PackageDownload::start);
+    emit downloadingChanged();
 }
 
-void Object::onUpdateDownloadFinished(QNetworkReply* reply)
+void Updater::onPackageDownloaded(const QString& failure, const QByteArray& sha256,
+                                  bool canceled)
 {
+    if (m_download) {
+        m_download->deleteLater();
+        m_download = nullptr;
+    }
     qCDebug(lcGlobal, "[update] download finished");
     emit updateDownloadFinished();
-    reply->deleteLater();
-    m_downloadReply = nullptr;
-    finishDownload(reply);
-}
-
-void Object::finishDownload(QNetworkReply* reply)
-{
-    // Whatever is still buffered belongs to the package too.
-    if (reply->bytesAvailable() > 0 && !m_downloadWriteFailed) {
-        const QByteArray rest = reply->readAll();
-        m_downloadBytes += rest.size();
-        if (m_downloadHash) {
-            m_downloadHash->addData(rest);
-        }
-        m_downloadWriteFailed = m_downloadFile->write(rest) != rest.size();
+    if (canceled) {
+        onUpdateDownloadCanceled();
+        endDownload();
+        emit downloadingChanged();
+        emit updateFinished(false);
+        return;
     }
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    QString reason;
-    if (reply->error() != QNetworkReply::NoError) {
-        reason = reply->errorString();
-    } else if (!reply->isFinished()) {
-        reason = QStringLiteral("reply not finished");
-    } else if (status != 200) {
-        // A redirect not followed or an error page is not the package.
-        reason = QStringLiteral("HTTP status %1").arg(status);
-    } else if (length.isValid() && length.toLongLong() != m_downloadBytes) {
-        reason = QStringLiteral("%1 of %2 bytes").arg(m_downloadBytes).arg(length.toLongLong());
-    } else if (m_downloadWriteFailed) {
-        reason = QStringLiteral("cannot write the download: %1").arg(m_downloadFile->errorString());
-    } else if (m_downloadHash && m_downloadHash->result() != m_expectedSha256) {
-        reason = QStringLiteral("SHA-256 mismatch");
-    } else if (!m_downloadFile->commit()) {
-        reason = QStringLiteral("cannot save the download: %1").arg(m_downloadFile->errorString());
+    if (!failure.isEmpty()) {
+        failUpdate(failure, false);
+        return;
     }
-    if (!reason.isEmpty()) {
-        failUpdate(reason, false);
+    if (sha256 != m_offeredSha256) {
+        failUpdate(QStringLiteral("the package is not the signed one (SHA-256 mismatch)"), false);
         return;
     }
 
-    // Let the interface show the last progress before the install holds up the event loop;
-    // no input meanwhile, so nothing starts another download.
     m_installing = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QString error;
-    const bool installed =
-        platform::installUpdate(m_downloadFile->fileName(), m_installDir, &error);
+    emit downloadingChanged();
+    // Unpacking and moving in take seconds: off the GUI thread.
+    auto* watcher = new QFutureWatcher<InstallResult>(this);
+    connect(watcher, &QFutureWatcher<InstallResult>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const InstallResult result = watcher->result();
+        onInstalled(result.installed, result.error);
+    });
+    const QString package = m_packageFile;
+    const QString installDir = m_installDir;
+    std::atomic<bool>* stop = &m_stop;
+    watcher->setFuture(QtConcurrent::run([package, installDir, stop] {
+        InstallResult result;
+        result.installed = platform::installUpdate(package, installDir, &result.error, stop);
+        return result;
+    }));
+}
+
+void Updater::onInstalled(bool installed, const QString& error)
+{
     m_installing = false;
     if (!installed) {
         failUpdate(error, true);
         return;
     }
-    m_downloadFile.reset();
-    m_downloadDir.reset();
+    endDownload();
     qCDebug(lcGlobal, "[update] update installed");
+    emit downloadingChanged();
     // The new version takes effect at the next start.
     emit updateFinished(true);
 }
 
-void Object::failUpdate(const QString& reason, bool installStep)
+void Updater::endDownload()
 {
-    if (m_downloadFile) {
-        m_downloadFile->cancelWriting();
-    }
-    m_downloadFile.reset();
     m_downloadDir.reset();
+    m_packageFile.clear();
+}
+
+void Updater::failUpdate(const QString& reason, bool installStep)
+{
+    endDownload();
     qCWarning(lcGlobal).noquote() << QStringLiteral("[update] update failed: %1").arg(reason);
     qCWarning(lcGlobal, "[update] error installing the update");
+    emit downloadingChanged();
     if (installStep) {
         emit updateInstallFailed();
     }
     emit updateFinished(false);
 }
 
-void Object::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
+void Updater::onUpdateDownloadProgress(qlonglong bytes, qlonglong bytesTotal)
 {
     // The total goes out one higher, so an unknown total (-1) arrives as 0.
     emit updateDownloadProgress(bytes, bytesTotal + 1);
 }
 
-void Object::onUpdateDownloadCanceled()
+void Updater::onUpdateDownloadCanceled()
 {
     qCDebug(lcGlobal, "[update] download canceled");
     emit updateCanceled();

@@ -13,6 +13,11 @@ QString version_string(int version)
         .arg(version % 100);
 }
 
+bool version_valid(int version)
+{
+    return version > 0 && version / 10000 < 1000;
+}
+
 int version_number(const QString& version)
 {
     const auto part = [](const QStringRef& text) -> qint64 {

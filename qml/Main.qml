@@ -79,17 +79,6 @@ Rectangle {
     Shortcut { sequence: "Ctrl+2"; onActivated: window.showPage(1) }
     Shortcut { sequence: "Ctrl+3"; onActivated: window.showPage(2) }
 
-    FontLoader { source: resourcePath + "fonts/fontawesome-webfont.ttf" }
-    FontLoader { source: resourcePath + "fonts/pt-sans.ttf" }
-    FontLoader { source: resourcePath + "fonts/pt-sans-bold.ttf" }
-    FontLoader { source: resourcePath + "fonts/quillaret.ttf" }
-
-    // The observer is the chosen place; the session computes again when it moves.
-    Binding {
-        target: Session.calculation
-        property: "observerVector"
-        value: Geo.location.vector
-    }
 
     Item {
         id: layout

@@ -12,6 +12,7 @@ QUILLARET_PACKAGES=(
     python3-fontforge xvfb xauth xdotool wmctrl openbox imagemagick libbenchmark-dev x11-utils
     tzdata python3 desktop-file-utils appstream curl python3-icalendar faketime iproute2
     scdoc appstream-util bash-completion zsh man-db
+    libarchive-dev libsodium-dev libssl-dev python3-nacl
 )
 
 # Only for scripts/test --fuzz: libFuzzer needs clang; its runtime is merely recommended.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/ui.h"
 
+#include "global/fileutil.h"
 #include "global/object.h"
 #include "global/platform.h"
 #include "ui/geometry.h"
 #include "ui/logging.h"
 
 #include <QDebug>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -111,6 +113,27 @@ void UI::registerTypes()
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return instance(); });
 }
 
+namespace {
+
+// The program's fonts, read only when each is a plain file of sensible size: a FIFO or device
+// in their place would hold the start in open() for good.
+void loadFonts(const QString& folder)
+{
+    for (const char* name :
+         {"fontawesome-webfont.ttf", "pt-sans.ttf", "pt-sans-bold.ttf", "quillaret.ttf"}) {
+        const QString path = folder + QLatin1String(name);
+        QString error;
+        const QByteArray data = global::readRegularFile(path, 32 * 1024 * 1024, &error);
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+            qCWarning(lcUi).noquote()
+                << QStringLiteral("cannot load the font %1: %2")
+                       .arg(path, error.isEmpty() ? QStringLiteral("not a font") : error);
+        }
+    }
+}
+
+} // namespace
+
 void UI::init()
 {
     connect(this, &UI::scaleChanged, this, &UI::scaleUpdate);
@@ -123,6 +146,7 @@ void UI::init()
             Qt::DirectConnection);
 
     QGuiApplication::setFont(QFont(QStringLiteral("Arial"), static_cast<int>(m_scale * 10.0)));
+    loadFonts(Global()->resourcePath() + QStringLiteral("fonts/"));
 
     rootContext()->setContextProperty(QStringLiteral("platform"), global::platform::name());
     // False in a build without the self-updater: its switch and dialog stay hidden.

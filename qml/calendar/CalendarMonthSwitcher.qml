@@ -4,23 +4,24 @@ import UI 1.0
 import "../controls"
 import "../js/colors.js" as Colors
 import "../js/icons.js" as Icons
-import "../js/util.js" as Util
 
-// The month's name and year between two arrows that step one month back or forward.
+// The month's name and year between two arrows that step one month back or forward; a
+// click on the name goes back to the month of today.
 Item {
     id: root
 
-    // Any day of the month shown, as a local date.
-    property var selectedDate: Util.addMonths(new Date(), 0)
+    property string title: ""
 
     readonly property Item previousArrow: arrows.count > 0 ? arrows.itemAt(0) : null
     readonly property Item nextArrow: arrows.count > 1 ? arrows.itemAt(1) : null
 
-    // The arrows stay in place while the title changes width, so quick clicks on one
-    // arrow all land on it: they sit beside the widest title of this locale.
     // The arrows stay in place while the title changes width, so quick clicks on one arrow
     // all land on it: they sit beside the widest title of this locale.
     property real titleSpace: 0
+
+    signal previous()
+    signal next()
+    signal today()
 
     function measureTitles() {
         var widest = 0;
@@ -29,10 +30,6 @@ Item {
             widest = Math.max(widest, metrics.advanceWidth);
         }
         titleSpace = widest;
-    }
-
-    function step(delta) {
-        selectedDate = Util.addMonths(selectedDate, delta);
     }
 
     implicitHeight: 40 * UI.ppp
@@ -50,21 +47,41 @@ Item {
         objectName: "title"
         anchors.centerIn: parent
         font.pixelSize: UI.fontSize(21 * UI.ppp)
+        font.underline: todayMouse.containsMouse
         color: Colors.Label.Light
-        text: Qt.locale().standaloneMonthName(root.selectedDate.getMonth())
-              + root.selectedDate.toLocaleDateString(Qt.locale(), " yyyy")
+        text: root.title
+
+        MouseArea {
+            id: todayMouse
+            objectName: "monthToday"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            cursorShape: Qt.PointingHandCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Show the month of today")
+            onClicked: root.today()
+        }
     }
 
     Repeater {
         id: arrows
         model: [-1, 1]
         delegate: Item {
-            objectName: modelData < 0 ? "previous" : "next"
+            objectName: modelData < 0 ? "monthBack" : "monthForward"
             width: 40 * UI.ppp
             height: 40 * UI.ppp
             anchors.verticalCenter: parent.verticalCenter
             x: root.width / 2 + modelData * (root.titleSpace / 2 + 30 * UI.ppp + arrow.width / 2)
                - width / 2
+
+            function step() {
+                if (modelData < 0)
+                    root.previous();
+                else
+                    root.next();
+            }
+
             Icon {
                 id: arrow
                 anchors.centerIn: parent
@@ -76,9 +93,9 @@ Item {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.step(modelData)
+                onClicked: parent.step()
                 // A quick second click arrives as a double click, which is one more step.
-                onDoubleClicked: root.step(modelData)
+                onDoubleClicked: parent.step()
             }
         }
     }

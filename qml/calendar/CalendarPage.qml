@@ -4,80 +4,67 @@ import UI 1.0
 import "../controls"
 import "../js/colors.js" as Colors
 import "../js/icons.js" as Icons
-import "../js/util.js" as Util
 import "calendar.js" as Cal
+import Astro 1.0
 
 // The month grid with its "Daily" and "Void Course" views, the month switcher, and below
 // the grid the search for days with a wanted lunar day and sign.
 FocusScope {
     id: root
 
-    property alias model: view.model
+    // The calendar model (astro::CalendarModel): the month, the selected day, the records.
+    property var model: null
     property alias searchModel: form.model
     property int selectedTab: 0
+    readonly property alias grid: grid
     readonly property alias view: view
     readonly property alias form: form
-    // Filled result slots, from the bottom; -1 when the list is empty.
-    property int lastIndex: -1
-    readonly property int maximumItems: Cal.maximumResults
     readonly property real itemHeight: 30 * UI.ppp
     // Month switch timing for the benchmark, through the report seam.
     property real switchStarted: 0
     property real gridMs: -1
     // The list's column and the padding above it.
-    readonly property real listHeight: 15 * UI.ppp + (lastIndex + 1) * (itemHeight + 5 * UI.ppp) + 15 * UI.ppp
+    readonly property real listHeight: 15 * UI.ppp + resultRows.count * (itemHeight + 5 * UI.ppp) + 15 * UI.ppp
 
     signal dateTimeSelected(date value)
 
-    function showMonth(delta) {
-        switcher.step(delta);
-    }
-
     function clearResults() {
-        for (var i = 0; i < slots.count; ++i)
-            slots.itemAt(i).shown = false;
-        lastIndex = -1;
-    }
-
-    function addResult(entry) {
-        var index = Math.min(lastIndex + 1, maximumItems - 1);
-        var slot = slots.itemAt(Cal.resultSlot(index));
-        slot.date = new Date(entry.time);
-        slot.lunarDay = entry.lunarDay;
-        slot.zodiac = entry.zodiac;
-        slot.phase = entry.phase;
-        slot.shown = true;
-        lastIndex = index;
+        found.clear();
     }
 
     function runSearch(data) {
         clearResults();
         if (!searchModel || data.results <= 0)
             return;
-        form.searchCount += data.results;
         UI.testReport("search", { state: "searching", from: Cal.isoDay(data.from),
                           lunarDay: data.lunarDay, zodiac: data.zodiac, results: data.results });
         searchModel.search(data.from, data.lunarDay, data.zodiac, data.results);
     }
 
+    // Newest first: a slot that found nothing in time is not listed.
     function takeResult(entry, timeout) {
-        if (form.searchCount <= 0)
+        if (timeout || !entry || !entry.time || isNaN(entry.time.getTime()))
             return;
-        form.searchCount -= 1;
-        if (!timeout && entry)
-            addResult(entry);
-        if (form.searchCount === 0)
-            reportResults();
+        found.insert(0, { time: entry.time.getTime(), lunarDay: entry.lunarDay,
+                          zodiac: entry.zodiac, phase: entry.phase });
+    }
+
+    function cellClicked(row) {
+        var c = view.cell(row);
+        // On the void tab a day with a period sends the lunar panel to the period's start.
+        if (selectedTab === 1 && c && c.shows && c.voidZodiac >= 0)
+            dateTimeSelected(c.voidStart);
+        else
+            grid.select(row);
     }
 
     // Newest first, as listed.
     function resultList() {
         var list = [];
-        for (var i = 0; i < slots.count; ++i) {
-            var s = slots.itemAt(i);
-            if (s.shown)
-                list.push({ date: Cal.isoDay(s.date), lunarDay: s.lunarDay, zodiac: s.zodiac,
-                            phase: s.phase, text: s.phaseText });
+        for (var i = 0; i < resultRows.count; ++i) {
+            var s = resultRows.itemAt(i);
+            list.push({ date: Cal.isoDay(s.date), lunarDay: s.lunarDay, zodiac: s.zodiac,
+                        phase: s.phase, text: s.phaseText });
         }
         return list;
     }
@@ -89,10 +76,16 @@ FocusScope {
     // What the grid shows, for the window walks.
     function reportCalendar() {
         var cells = [];
-        for (var i = 0; i < Cal.cellCount; ++i) {
+        var selected = "";
+        var today = "";
+        for (var i = 0; i < view.weeksPerMonth * view.daysPerWeek; ++i) {
             var c = view.cell(i);
-            var row = { day: Cal.isoDay(c.date), inMonth: c.isMonthVisible, current: c.current };
-            if (c.current) {
+            var row = { day: Cal.isoDay(c.day), inMonth: c.inMonth, current: c.shows };
+            if (c.isSelected)
+                selected = row.day;
+            if (c.isToday)
+                today = row.day;
+            if (c.shows) {
                 row.lunarDays = Cal.lunarDayText(c.firstLunarDay, c.secondLunarDay);
                 row.zodiacs = c.firstZodiac === c.secondZodiac ? [c.firstZodiac]
                                                                : [c.firstZodiac, c.secondZodiac];
@@ -105,12 +98,12 @@ FocusScope {
             cells.push(row);
         }
         UI.testReport("calendar", {
-            month: Cal.isoDay(view.activeMonth).substring(0, 7),
-            title: switcher.title,
+            month: Cal.isoDay(grid.month).substring(0, 7),
+            title: grid.title,
             tab: selectedTab,
-            selected: Cal.isoDay(view.selectedDate),
-            today: Cal.isoDay(view.today),
-            complete: view.currentCells === Cal.cellCount,
+            selected: selected,
+            today: today,
+            complete: grid.complete,
             // The lunar panel's time, which a day click moves (the main window's coupling).
             panel: (typeof moonPanel !== "undefined" && moonPanel && moonPanel.dateTime)
                    ? Cal.isoMinute(new Date(moonPanel.dateTime)) : "",
@@ -141,7 +134,7 @@ FocusScope {
     // Where the walks click, in window points.
     function reportLayout() {
         var cellPoints = [];
-        for (var i = 0; i < Cal.cellCount; ++i)
+        for (var i = 0; i < view.weeksPerMonth * view.daysPerWeek; ++i)
             cellPoints.push(pointOf(view.cell(i)));
         var fields = {};
         var selects = { moonDay: form.moonDay, sign: form.sign, from: form.from, results: form.results };
@@ -212,30 +205,28 @@ FocusScope {
     Shortcut {
         sequence: StandardKey.MoveToPreviousPage
         enabled: root.visible
-        onActivated: root.showMonth(-1)
+        onActivated: grid.previous()
     }
     Shortcut {
         sequence: StandardKey.MoveToNextPage
         enabled: root.visible
-        onActivated: root.showMonth(1)
+        onActivated: grid.next()
     }
 
-    Connections {
-        target: root.model
-        ignoreUnknownSignals: true
-        function onActiveMonthChanged() {
+    MonthGrid {
+        id: grid
+        objectName: "monthGrid"
+        calendar: root.model
+        onMonthChanged: {
             root.switchStarted = Date.now();
             root.gridMs = -1;
-            switcher.selectedDate = view.activeMonth;
         }
-        // Once the panel has moved to the day too.
-        function onSelectedDateChanged() { Qt.callLater(root.reportCalendar); }
-        function onEntriesCompleted(version) {
-            if (version !== root.model.entriesVersion)
+        onCompleteChanged: {
+            if (!complete)
                 return;
             root.reportCalendar();
             if (root.switchStarted > 0) {
-                UI.testReport("calendarTiming", { month: Cal.isoDay(view.activeMonth).substring(0, 7),
+                UI.testReport("calendarTiming", { month: Cal.isoDay(grid.month).substring(0, 7),
                                   gridMs: root.gridMs, voidMs: Date.now() - root.switchStarted });
                 root.switchStarted = 0;
             }
@@ -243,9 +234,16 @@ FocusScope {
     }
 
     Connections {
+        target: root.model
+        ignoreUnknownSignals: true
+        // Once the grid and the panel have taken the new day too.
+        function onSelectedDateChanged() { Qt.callLater(root.reportCalendar); }
+    }
+
+    Connections {
         target: view
-        function onCurrentCellsChanged() {
-            if (view.currentCells === Cal.cellCount && root.switchStarted > 0 && root.gridMs < 0)
+        function onShownCellsChanged() {
+            if (view.shownCells === view.count && root.switchStarted > 0 && root.gridMs < 0)
                 root.gridMs = Date.now() - root.switchStarted;
         }
     }
@@ -254,6 +252,10 @@ FocusScope {
         target: root.searchModel
         ignoreUnknownSignals: true
         function onSearchResult(entry, timeout) { root.takeResult(entry, timeout); }
+        function onBusyChanged() {
+            if (!root.searchModel.busy)
+                root.reportResults();
+        }
     }
 
     Rectangle {
@@ -264,7 +266,7 @@ FocusScope {
 
         TabSwitcher {
             id: tabs
-            objectName: "tabs"
+            objectName: "calendarTabs"
             x: 35 * UI.ppp
             anchors.verticalCenter: parent.verticalCenter
             width: root.width / 2
@@ -277,19 +279,13 @@ FocusScope {
         CalendarMonthSwitcher {
             id: switcher
             objectName: "monthSwitcher"
-            readonly property string title: titleText()
-            function titleText() {
-                return Qt.locale().standaloneMonthName(selectedDate.getMonth())
-                        + selectedDate.toLocaleDateString(Qt.locale(), " yyyy");
-            }
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 340 * UI.ppp
-            selectedDate: view.activeMonth
-            onSelectedDateChanged: {
-                if (root.model && !Util.sameMonth(selectedDate, view.activeMonth))
-                    root.model.activeMonth = Util.addMonths(selectedDate, 0);
-            }
+            title: grid.title
+            onPrevious: grid.previous()
+            onNext: grid.next()
+            onToday: grid.today()
         }
 
         // Beside the month switcher, in the room right of its forward arrow (the tabs fill the
@@ -334,13 +330,14 @@ FocusScope {
 
     CalendarView {
         id: view
-        objectName: "grid"
+        objectName: "calendarGrid"
         anchors.top: header.bottom
         anchors.topMargin: 20 * UI.ppp
         width: parent.width
         height: root.height - header.height - 210 * UI.ppp
+        model: grid
         selectedTab: root.selectedTab
-        onDateTimeSelected: root.dateTimeSelected(value)
+        onCellClicked: root.cellClicked(row)
     }
 
     // Below the grid: the form at the left, the results at the right.
@@ -364,7 +361,7 @@ FocusScope {
             objectName: "clearResults"
             x: results.x + resultColumn.x - 18 * UI.ppp - width / 2
             y: results.y + resultColumn.y - 2 * UI.ppp
-            visible: root.lastIndex >= 0
+            visible: resultRows.count > 0
             icon: Icons.FontAwesome.Times
             size: 18 * UI.ppp
             iconColor: Colors.Label.Grey
@@ -380,7 +377,7 @@ FocusScope {
         // grid would eat the clicks meant for its last row.
         ScrollableItem {
             id: results
-            objectName: "results"
+            objectName: "resultList"
             anchors.top: parent.top
             anchors.topMargin: -bottomArea.anchors.topMargin
             anchors.bottom: parent.bottom
@@ -397,17 +394,22 @@ FocusScope {
                     id: resultColumn
                     y: 15 * UI.ppp
                     width: 340 * UI.ppp
-                    height: (root.lastIndex + 1) * (root.itemHeight + spacing) + 15 * UI.ppp
                     spacing: 5 * UI.ppp
                     Repeater {
-                        id: slots
-                        model: root.maximumItems
+                        id: resultRows
+                        model: ListModel { id: found }
                         delegate: CalendarSearchResult {
-                            objectName: "result" + index
+                            objectName: "searchResult" + index
                             width: resultColumn.width
+                            date: new Date(model.time)
+                            lunarDay: model.lunarDay
+                            zodiac: model.zodiac
+                            phase: model.phase
+                            // Grows into place as it arrives.
+                            Component.onCompleted: shown = true
                             onClicked: {
                                 if (root.model)
-                                    root.model.selectedDate = Util.dayAtNoon(date);
+                                    root.model.selectedDate = date;
                             }
                         }
                     }
@@ -421,6 +423,6 @@ FocusScope {
         anchors.fill: parent
         z: 10
         calculation: root.model ? root.model.calculation : null
-        month: view.activeMonth
+        month: grid.month
     }
 }

@@ -8,13 +8,13 @@ import "../js/lunar.js" as Lunar
 import "calendar.js" as Cal
 
 // Four choices (lunar day, sign, first day, number of results) and the search button. The
-// form ignores input while a search runs.
+// form ignores input while the search model is busy, and is usable again once it is not,
+// whatever it reported.
 FocusScope {
     id: root
 
-    property int searchCount: 0
-    readonly property bool isSearching: searchCount > 0
     property var model: null
+    readonly property bool isSearching: model ? model.busy === true : false
     readonly property alias moonDay: moonDaySelect
     readonly property alias sign: signSelect
     readonly property alias from: fromSelect
@@ -58,7 +58,7 @@ FocusScope {
 
         InputSelect {
             id: moonDaySelect
-            objectName: "moonDay"
+            objectName: "searchMoonDay"
             width: parent.width
             height: column.rowHeight
             labelText: qsTr("Moon day")
@@ -66,7 +66,7 @@ FocusScope {
         }
         InputSelect {
             id: signSelect
-            objectName: "sign"
+            objectName: "searchSign"
             width: parent.width
             height: column.rowHeight
             labelText: qsTr("In sign")
@@ -74,7 +74,7 @@ FocusScope {
         }
         InputSelect {
             id: fromSelect
-            objectName: "from"
+            objectName: "searchFrom"
             width: parent.width
             height: column.rowHeight
             labelText: qsTr("From")
@@ -83,7 +83,7 @@ FocusScope {
         }
         InputSelect {
             id: resultsSelect
-            objectName: "results"
+            objectName: "searchResults"
             width: parent.width
             height: column.rowHeight
             labelText: qsTr("Results")

@@ -2,137 +2,64 @@
 import QtQuick 2.6
 import UI 1.0
 import "../js/colors.js" as Colors
-import "../js/util.js" as Util
 import "calendar.js" as Cal
 
-// Six weeks of the active month, Monday first. Day numbers follow the active month at once;
-// each cell's data (signs, lunar days, void-of-course period) shows only once the entry of
-// the newest computation for that very day has arrived, so a cell never shows another
-// month's data while a new month is computed.
+// Six weeks of the shown month, one cell per row of the month grid model, Monday first. A
+// cell shows its record (signs, lunar days, void-of-course period) only while the record is of
+// its own day and from the newest computation; past the computed range only its day number.
 Item {
     id: root
 
+    // A MonthGrid, or anything with its roles.
     property var model: null
     property int selectedTab: 0
-    readonly property int weeksPerMonth: Cal.weeksPerMonth
-    readonly property int daysPerWeek: Cal.daysPerWeek
-    // The model's days as local dates at noon.
-    readonly property var activeMonth: model ? Cal.modelDay(model.activeMonth) : Util.addMonths(new Date(), 0)
-    readonly property var selectedDate: model ? Cal.modelDay(model.selectedDate) : new Date(NaN)
-    readonly property var entriesVersion: model ? model.entriesVersion : 0
-    property var today: Util.dayAtNoon(new Date())
-    // Cells whose data belong to the newest computation, and whether all of them do.
-    readonly property int currentCells: {
+    readonly property int weeksPerMonth: 6
+    readonly property int daysPerWeek: 7
+    readonly property alias count: cells.count
+    // Cells that show their record, for the month switch's timing.
+    readonly property int shownCells: {
         var n = 0;
         for (var i = 0; i < cells.count; ++i) {
             var c = cells.itemAt(i);
-            if (c && c.current)
+            if (c && c.shows)
                 ++n;
         }
         return n;
     }
 
-    signal dateTimeSelected(date value)
+    signal cellClicked(int row)
 
-    function cell(index) {
-        return cells.itemAt(index);
-    }
-
-    function applyEntry(index, entry) {
-        var c = cells.itemAt(index);
-        if (!c || !entry || !entry.first || !entry.second)
-            return;
-        c.apply(entry);
-    }
-
-    function selectCell(index) {
-        var c = cells.itemAt(index);
-        if (!c || !model)
-            return;
-        // Taken first: selecting a day of another month moves the grid under the cell.
-        var day = c.date;
-        if (selectedTab === 1 && c.current && c.voidZodiac >= 0)
-            dateTimeSelected(c.voidStart);
-        else
-            model.selectedDate = Util.dayAtNoon(day);
-        model.activeMonth = Util.addMonths(day, 0);
-    }
-
-    Connections {
-        target: root.model
-        ignoreUnknownSignals: true
-        function onEntryChanged(index, entry) { root.applyEntry(index, entry); }
-        function onSelectedDateChanged() {
-            // The grid follows the selected day to its month.
-            var d = root.selectedDate;
-            if (!isNaN(d.getTime()) && !Util.sameMonth(d, root.activeMonth))
-                root.model.activeMonth = Util.addMonths(d, 0);
-        }
-    }
-
-    // Today's mark moves on at midnight.
-    Timer {
-        interval: 60000
-        repeat: true
-        running: true
-        onTriggered: {
-            var now = new Date();
-            if (!Util.sameDay(now, root.today))
-                root.today = Util.dayAtNoon(now);
-        }
+    function cell(row) {
+        return cells.itemAt(row);
     }
 
     Repeater {
         id: cells
-        model: Cal.cellCount
+        model: root.model
         delegate: Rectangle {
             id: cellItem
 
-            readonly property int dayIndex: index
-            readonly property var date: Cal.cellDay(root.activeMonth, index)
-            readonly property bool isSelected: Util.sameDay(date, root.selectedDate)
-            readonly property bool isMonthVisible: Util.sameMonth(date, root.activeMonth)
-            readonly property bool isToday: Util.sameDay(date, root.today)
-            property bool loaded: false
-            property var version: -1
-            property var dataDay: new Date(NaN)
-            property int firstLunarDay: 1
-            property int secondLunarDay: 1
-            property int firstZodiac: 1
-            property int secondZodiac: 1
-            property var voidStart: new Date()
-            property var voidEnd: new Date()
-            property int voidZodiac: -1
-            // The data are the newest computation's and for this cell's day (a day that
-            // has no 00:00 at all gives no time; then the version alone decides).
-            readonly property bool current: loaded && version === root.entriesVersion
-                                            && (isNaN(dataDay.getTime()) || Util.sameDay(dataDay, date))
+            readonly property var day: model.day
+            readonly property bool isSelected: model.selected
+            readonly property bool inMonth: model.inMonth
+            readonly property bool isToday: model.today
+            readonly property bool shows: model.hasRecord && model.current
+            readonly property int firstLunarDay: model.firstLunarDay
+            readonly property int secondLunarDay: model.secondLunarDay
+            readonly property int firstZodiac: model.firstZodiac
+            readonly property int secondZodiac: model.secondZodiac
+            readonly property var voidStart: model.voidStart
+            readonly property var voidEnd: model.voidEnd
+            readonly property int voidZodiac: model.voidZodiac
             readonly property alias hovered: mouse.containsMouse
 
-            function apply(entry) {
-                var f = entry.first;
-                var s = entry.second;
-                version = entry.version;
-                dataDay = new Date(f.time);
-                firstLunarDay = f.lunarDay;
-                secondLunarDay = s.lunarDay;
-                firstZodiac = f.zodiac;
-                secondZodiac = s.zodiac;
-                voidZodiac = f.voidZodiac;
-                if (voidZodiac >= 0) {
-                    voidStart = new Date(f.voidStart);
-                    voidEnd = new Date(f.voidEnd);
-                }
-                loaded = true;
-            }
-
-            objectName: "cell" + index
+            objectName: "calendarCell" + index
             x: (index % root.daysPerWeek) * root.width / root.daysPerWeek
             y: Math.floor(index / root.daysPerWeek) * root.height / root.weeksPerMonth
             width: root.width / root.daysPerWeek
             height: root.height / root.weeksPerMonth
             color: isSelected ? Colors.Background.LightSilver
-                              : (isMonthVisible ? "white" : Colors.Background.Lighter)
+                              : (inMonth ? "white" : Colors.Background.Lighter)
             border.width: 1 * UI.ppp
             border.color: Colors.Background.Light
 
@@ -154,19 +81,19 @@ Item {
             }
 
             Text {
+                objectName: "dayNumber"
                 x: 5 * UI.ppp
                 y: 3 * UI.ppp
                 font.pixelSize: UI.fontSize(17 * UI.ppp)
                 color: cellItem.isSelected ? "#885500" : "black"
-                opacity: cellItem.isMonthVisible ? 1.0 : 0.75
-                text: cellItem.date.getDate()
+                opacity: cellItem.inMonth ? 1.0 : 0.75
+                text: model.dayNumber
             }
 
             Item {
-                id: dataLayer
                 objectName: "data"
                 anchors.fill: parent
-                opacity: !cellItem.current ? 0 : (cellItem.isMonthVisible ? 1.0 : 0.75)
+                opacity: !cellItem.shows ? 0 : (cellItem.inMonth ? 1.0 : 0.75)
                 Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutSine } }
 
                 Item {
@@ -184,7 +111,7 @@ Item {
                         font.pixelSize: UI.fontSize(16 * UI.ppp)
                         font.letterSpacing: 2
                         color: Colors.Label.Green
-                        text: Cal.zodiacText(cellItem.firstZodiac, cellItem.secondZodiac)
+                        text: cellItem.shows ? Cal.zodiacText(cellItem.firstZodiac, cellItem.secondZodiac) : ""
                     }
                     Text {
                         objectName: "lunarDays"
@@ -194,7 +121,7 @@ Item {
                         font.pixelSize: cellItem.height < 50 * UI.ppp ? UI.fontSize(14 * UI.ppp)
                                                                       : UI.fontSize(16 * UI.ppp)
                         color: Colors.Label.Blue
-                        text: Cal.lunarDayText(cellItem.firstLunarDay, cellItem.secondLunarDay)
+                        text: cellItem.shows ? Cal.lunarDayText(cellItem.firstLunarDay, cellItem.secondLunarDay) : ""
                     }
                 }
 
@@ -233,7 +160,7 @@ Item {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.selectCell(cellItem.dayIndex)
+                onClicked: root.cellClicked(index)
             }
         }
     }

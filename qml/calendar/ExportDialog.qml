@@ -17,8 +17,7 @@ Item {
     property var calculation: null
     // The month the calendar shows (any day of it).
     property var month: new Date()
-    property string placeName: Geo.location.name === "" ? ""
-        : Geo.location.name + (Geo.location.country === "" ? "" : ", " + Geo.location.country)
+    property string placeName: Geo.location.shortName
     // 0: the shown month, 1: the range typed below.
     property int rangeMode: 0
     property int kinds: CalendarExport.Phases | CalendarExport.Void | CalendarExport.Ingress

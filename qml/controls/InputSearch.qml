@@ -13,6 +13,10 @@ FocusScope {
     id: root
 
     property var options: []
+    // A line the drop-down shows instead of the options while it has none to give (such as
+    // "loading…"); it cannot be picked.
+    property string status: ""
+    readonly property var shownRows: status !== "" ? [status] : options
     property alias inputText: field.takenText
     property string labelText
     property bool inSearch: false
@@ -37,7 +41,7 @@ FocusScope {
     }
 
     function contentHeight() {
-        return Math.max(1, options ? options.length : 0) * dropdownItemHeight;
+        return Math.max(1, shownRows ? shownRows.length : 0) * dropdownItemHeight;
     }
 
     // Under the field when the list fits there within the main window, or when it fits
@@ -85,7 +89,7 @@ FocusScope {
     }
 
     function pick(index) {
-        if (!options || index < 0 || index >= options.length)
+        if (status !== "" || !options || index < 0 || index >= options.length)
             return;
         field.takenText = options[index];
         optionSelected(index);
@@ -95,7 +99,7 @@ FocusScope {
     implicitWidth: 200 * UI.ppp
     implicitHeight: 27 * UI.ppp
 
-    onOptionsChanged: {
+    onShownRowsChanged: {
         scroller.contentY = 0;
         if (popup.visible)
             show();
@@ -253,7 +257,7 @@ FocusScope {
                     id: list
                     width: scroller.width
                     Repeater {
-                        model: root.options
+                        model: root.shownRows
                         delegate: Rectangle {
                             width: list.width
                             height: root.dropdownItemHeight
@@ -265,12 +269,14 @@ FocusScope {
                                 elide: Text.ElideRight
                                 font.pixelSize: 12 * UI.ppp
                                 color: Colors.Label.Grey
+                                font.italic: root.status !== ""
                                 text: modelData
                             }
                             MouseArea {
                                 id: rowMouse
                                 objectName: "option" + index
                                 anchors.fill: parent
+                                enabled: root.status === ""
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: root.pick(index)

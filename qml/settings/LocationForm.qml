@@ -148,6 +148,9 @@ Item {
             width: parent.width
             labelText: qsTr("City")
             placeholder: qsTr("Search city")
+            // The database is read after the window shows; a search asked meanwhile is
+            // answered once it is.
+            status: Geo.ready ? "" : qsTr("loading…")
             buttonWidth: root.buttonWidth
             onSearched: {
                 lastLookup = lookup;

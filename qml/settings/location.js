@@ -5,15 +5,9 @@
 // at the top to -90 at the bottom.
 var MapLeft = -170;
 
-// "Name, Region, Country", "Name, Country" or "Name", cut to 30 characters and "...".
+// The place's display name ("Name, Region, Country") cut to 30 characters and "...".
 function displayName(location) {
-    if (!location)
-        return "";
-    var name = location.name || "";
-    if (location.region)
-        name += ", " + location.region + ", " + location.country;
-    else if (location.country)
-        name += ", " + location.country;
+    var name = location ? (location.displayName || "") : "";
     return name.length > 30 ? name.substring(0, 30) + "..." : name;
 }
 

@@ -14,6 +14,8 @@ Item {
     readonly property real ppp: UI.ppp
     readonly property alias info: infoLine.text
     readonly property bool downloading: !updateNowButton.enabled
+    // Close during a download asks first whether to stop it.
+    property bool confirmingStop: false
 
     visible: false
 
@@ -23,10 +25,19 @@ Item {
 
     // -1 close, 0 download and install, 1 or 2 the product page.
     function select(code) {
+        if (code < 0 && Updater.downloading) {
+            confirmingStop = true;
+            return;
+        }
         if (code >= 0)
-            Global.update(code);
+            Updater.update(code);
         if (code !== 0)
             visible = false;
+    }
+
+    function stopDownload() {
+        confirmingStop = false;
+        Updater.cancelUpdate();
     }
 
     function progressText(bytes, bytesTotal) {
@@ -36,16 +47,19 @@ Item {
         return qsTr("Downloading %1%").arg(Math.floor(bytes / bytesTotal * 100));
     }
 
-    Component.onCompleted: Global.checkForUpdates()
+    Component.onCompleted: Updater.checkForUpdates()
 
     Connections {
-        target: Global
+        target: Updater
         function onUpdateAvailable(current, latest) {
             infoLine.text = qsTr("Current version %1, latest %2").arg(current).arg(latest);
             root.show();
         }
         function onUpdateDownloadProgress(bytes, bytesTotal) {
             infoLine.text = root.progressText(bytes, bytesTotal);
+        }
+        function onUpdateCanceled() {
+            root.visible = false;
         }
         function onUpdateInstallFailed() {
             installFailed.failed = true;
@@ -59,6 +73,7 @@ Item {
                         : qsTr("download failed");
             }
             installFailed.failed = false;
+            root.confirmingStop = false;
             updateNowButton.enabled = true;
         }
     }
@@ -105,6 +120,7 @@ Item {
         Text {
             id: infoLine
             objectName: "updateInfo"
+            visible: !root.confirmingStop
             anchors.centerIn: parent
             width: parent.width - 40 * root.ppp
             horizontalAlignment: Text.AlignHCenter
@@ -113,7 +129,44 @@ Item {
             font.pixelSize: UI.fontSize(20 * root.ppp)
         }
 
+        Text {
+            objectName: "updateStopQuestion"
+            visible: root.confirmingStop
+            anchors.centerIn: parent
+            width: parent.width - 40 * root.ppp
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: qsTr("Stop the download?")
+            color: "white"
+            font.pixelSize: UI.fontSize(20 * root.ppp)
+        }
+
         Row {
+            visible: root.confirmingStop
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20 * root.ppp
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: 40 * root.ppp
+            spacing: 10 * root.ppp
+
+            ButtonBlack {
+                objectName: "updateStop"
+                width: 160 * root.ppp
+                height: 40 * root.ppp
+                text: qsTr("Stop Download")
+                onClicked: root.stopDownload()
+            }
+            ButtonBlack {
+                objectName: "updateContinue"
+                width: 160 * root.ppp
+                height: 40 * root.ppp
+                text: qsTr("Continue")
+                onClicked: root.confirmingStop = false
+            }
+        }
+
+        Row {
+            visible: !root.confirmingStop
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 20 * root.ppp
             anchors.horizontalCenter: parent.horizontalCenter

@@ -81,6 +81,8 @@ private slots:
     void searchesAnswerOneAfterTheOther();
     void searchWithoutCalculation();
     void searchTimesOut();
+    void searchBusyEndsWhateverWasReported_data();
+    void searchBusyEndsWhateverWasReported();
     void searchAtTheEndOfTheRangeFillsEverySlot();
     void cellsPastTheRangeHaveNoRecord();
     void skippedDayIsNotACell();
@@ -439,6 +441,40 @@ void ModelsTest::searchTimesOut()
     QVERIFY(log.results[0].first && log.results[1].first);
     QCOMPARE(log.results[0].second->time(), QDate(2026, 12, 12).startOfDay());
     QCOMPARE(log.results[1].second->time(), QDate(2026, 12, 13).startOfDay());
+}
+
+void ModelsTest::searchBusyEndsWhateverWasReported_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<int>("results");
+    QTest::newRow("found") << QDate(2026, 1, 1).startOfDay() << 2;
+    QTest::newRow("runs into the end of the range") << QDate(3000, 12, 25).startOfDay() << 10;
+    QTest::newRow("invalid start: nothing reported") << QDateTime() << 3;
+}
+
+// A form waits for busy to end: it ends after the last result, however many there were.
+void ModelsTest::searchBusyEndsWhateverWasReported()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(int, results);
+    SearchModel model;
+    model.setCalculation(&m_calculation);
+    SearchLog log(model);
+    QSignalSpy busy(&model, &SearchModel::busyChanged);
+    int reportedAtEnd = -1;
+    connect(&model, &SearchModel::busyChanged, this, [&](bool value) {
+        if (!value) {
+            reportedAtEnd = int(log.results.size());
+        }
+    });
+    model.search(from, 0, -1, results);
+    model.search(from, 0, -1, results);
+    QVERIFY(model.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), 60000);
+    settle();
+    QCOMPARE(busy.count(), 2);
+    QCOMPARE(busy.at(0).at(0).toBool(), true);
+    QCOMPARE(reportedAtEnd, int(log.results.size()));
 }
 
 // Ten results from 25 December 3000: seven days, then three slots past the ephemeris's range,

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "tests/common/clirun.h"
 
 namespace {
@@ -47,6 +49,8 @@ private slots:
     void help();
     void writeErrorFails_data();
     void writeErrorFails();
+    void icsOutputTargets_data();
+    void icsOutputTargets();
     void verboseShowsTheLog();
     void ephemerisKeys();
     void everyDocumentHasItsFormat_data();
@@ -187,6 +191,54 @@ void CliTest::writeErrorFails()
     QVERIFY(process.readAllStandardError().startsWith("quillaret-cli: cannot write the output"));
 }
 
+// What --output names is written into when it takes a stream, and never replaced by a file.
+void CliTest::icsOutputTargets_data()
+{
+    QTest::addColumn<QString>("target"); // FIFO: a FIFO with a reader; FOLDER: a folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FIFO with a reader") << "FIFO" << 0 << "";
+    QTest::newRow("/dev/null") << "/dev/null" << 0 << "";
+    QTest::newRow("/dev/full") << "/dev/full" << 1 << "No space left on device";
+    QTest::newRow("a folder") << "FOLDER" << 2 << "not a file";
+}
+
+void CliTest::icsOutputTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QProcess reader;
+    if (target == QLatin1String("FIFO")) {
+        target = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        reader.start(QStringLiteral("cat"), {target});
+        QVERIFY(reader.waitForStarted());
+        QTest::qWait(200); // until cat has the FIFO open
+    } else if (target == QLatin1String("FOLDER")) {
+        target = dir.path();
+    } else if (!QFileInfo::exists(target)) {
+        QSKIP("no such device here");
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    const CliRun run = runCli({"ics", "--from", "2026-01-01", "--to", "2026-01-31", "--lon", "13",
+                               "--lat", "52", "--events", "phases", "--output", target});
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (reader.state() != QProcess::NotRunning) {
+        QVERIFY(reader.waitForFinished(10000));
+        const QByteArray got = reader.readAllStandardOutput();
+        QVERIFY(got.startsWith("BEGIN:VCALENDAR"));
+        QVERIFY(got.trimmed().endsWith("END:VCALENDAR"));
+    }
+}
+
 void CliTest::verboseShowsTheLog()
 {
     const QStringList arguments{"cities", "berlin"};
@@ -215,7 +267,8 @@ void CliTest::ephemerisKeys()
     sorted.sort();
     QCOMPARE(o.keys(), sorted);
     QCOMPARE(o.value("format").toInt(), 2);
-    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00:00+01:00"));
+    // The instant asked for, to its second.
+    QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-12T21:00:30+01:00"));
     QVERIFY(o.value("phase").isDouble());
     QVERIFY(o.value("isVoC").isBool());
     QCOMPARE(o.value("observer").toObject().value("latitude").toDouble(), 52.52);
@@ -264,7 +317,7 @@ void CliTest::instantsCarryTheirOffset_data()
     QTest::addColumn<QString>("at");
     QTest::addColumn<QString>("time");
     const QString berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
-    QTest::newRow("UTC") << "UTC0" << "2026-12-12T21:00:30" << "2026-12-12T21:00:00+00:00";
+    QTest::newRow("UTC") << "UTC0" << "2026-12-12T21:00:30" << "2026-12-12T21:00:30+00:00";
     QTest::newRow("winter") << berlin << "2026-12-24T03:13" << "2026-12-24T03:13:00+01:00";
     QTest::newRow("summer") << berlin << "2026-07-01T12:00" << "2026-07-01T12:00:00+02:00";
     // The hour that repeats when summer time ends: the first one, told apart by its offset.
@@ -291,7 +344,7 @@ void CliTest::instantsCarryTheirOffset()
     const QDateTime instant = QDateTime::fromString(time, Qt::ISODate);
     QVERIFY(instant.isValid());
     for (auto it = o.begin(); it != o.end(); ++it) {
-        if (it.value().isString()) {
+        if (it.value().isString() && it.key() != QLatin1String("phaseName")) {
             QVERIFY2(iso.match(it.value().toString()).hasMatch(), qPrintable(it.key()));
             // Each reads back as an instant near the record's own (a lunation or so away).
             const QDateTime t = QDateTime::fromString(it.value().toString(), Qt::ISODate);

@@ -259,14 +259,17 @@ void CliLocationsTest::cities()
     QCOMPARE(list.size(), 30);
     // Nothing stored: the current place is the city of the zone (Berlin), always listed first.
     QCOMPARE(list.at(0).toObject().value("name").toString(), QStringLiteral("Berlin"));
-    QString previous;
+    // Then the window's ranking: names that start with the text, the most populous first,
+    // before names that only hold it.
+    QCOMPARE(list.at(1).toObject().value("country").toString(), QStringLiteral("United Kingdom"));
+    bool leading = true;
     for (int i = 1; i < list.size(); ++i) {
         const QJsonObject o = list.at(i).toObject();
         QCOMPARE(o.keys(), (QStringList{"country", "latitude", "longitude", "name", "region"}));
-        const QString name = o.value("name").toString();
-        QVERIFY2(name.toLower().contains("lond"), qPrintable(name));
-        QVERIFY2(previous <= name, qPrintable(name)); // code unit order
-        previous = name;
+        const QString name = o.value("name").toString().toLower();
+        QVERIFY2(name.contains("lond"), qPrintable(name));
+        QVERIFY2(leading || !name.startsWith("lond"), qPrintable(name));
+        leading = name.startsWith("lond");
     }
     QVERIFY(run.out.startsWith("{\"format\":2,\"cities\":[{\"longitude\":"));
 

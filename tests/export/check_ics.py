@@ -154,7 +154,9 @@ def check_against_engine(events, first, last, city):
         anchor = datetime.datetime.combine(event["start"].date() - datetime.timedelta(days=2),
                                            datetime.time(12, 0), UTC)
         record = json.loads(run("ephemeris", "--at", local(anchor), "--city", city).stdout)
-        check(record[field] == instant(event["start"]),
+        # The calendar gives the minute; the record the phase's second.
+        exact = record[field]
+        check(exact[:17] + "00" + exact[19:] == instant(event["start"]),
               f"{name}: {instant(event['start'])}, the Moon's record says {record[field]}")
         at = json.loads(run("ephemeris", "--at", local(event["start"]), "--city", city).stdout)
         check(event["summary"] == f"{name} in {sign(at['zodiac'])}", f"{event['summary']}: wrong sign")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The iCalendar writer's text rules, and the range and kind parsing the CLI and the window share.
+#include "export/calendarfile.h"
 #include "export/icswriter.h"
 #include "export/moonevents.h"
 
@@ -19,6 +20,7 @@ private slots:
     void kinds();
     void range_data();
     void range();
+    void uidsUnique();
 };
 
 void TestIcsWriter::escapeText_data()
@@ -164,6 +166,31 @@ void TestIcsWriter::range()
     QFETCH(QDate, to);
     QFETCH(bool, accepted);
     QCOMPARE(ical::rangeProblem(from, to).isEmpty(), accepted);
+}
+
+// Two void periods that begin in the same second (seen in 2994) keep a UID each; the first
+// keeps the UID it always had.
+void TestIcsWriter::uidsUnique()
+{
+    ical::MoonEvent first;
+    first.type = ical::MoonEvent::VoidOfCourse;
+    first.start = QDateTime(QDate(2994, 5, 1), QTime(10, 0), Qt::UTC);
+    first.end = first.start.addSecs(60);
+    first.zodiac = 1;
+    ical::MoonEvent second = first;
+    second.end = first.start.addSecs(7200);
+    const ical::Place place{QStringLiteral("Berlin"), 52.52, 13.41};
+    const QString text = QString::fromUtf8(ical::writeCalendar(
+        {first, second, first}, place, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)));
+    QStringList uids;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("UID:"))) {
+            uids << line.mid(4);
+        }
+    }
+    QCOMPARE(uids.size(), 3);
+    QCOMPARE(uids.at(0), ical::eventUid(first, place));
+    QCOMPARE(QSet<QString>(uids.begin(), uids.end()).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestIcsWriter)

@@ -71,6 +71,12 @@ private slots:
     void locationExists();
     void search_data();
     void search();
+    void fold_data();
+    void fold();
+    void ranking_data();
+    void ranking();
+    void populationFile_data();
+    void populationFile();
     void nearest_data();
     void nearest();
 
@@ -78,7 +84,7 @@ private:
     QString write(const QString& name, const QByteArray& content);
     // A database from these files, each written only when given.
     geo::Database load(const QByteArray& countries, const QByteArray& regions,
-                       const QByteArray& cities);
+                       const QByteArray& cities, const QByteArray& population = QByteArray());
 
     QTemporaryDir m_dir;
 };
@@ -95,12 +101,14 @@ QString TestDatabase::write(const QString& name, const QByteArray& content)
 }
 
 geo::Database TestDatabase::load(const QByteArray& countries, const QByteArray& regions,
-                                 const QByteArray& cities)
+                                 const QByteArray& cities, const QByteArray& population)
 {
     geo::Database database;
     database.parseCountries(write(QStringLiteral("countries.txt"), countries));
     database.parseRegions(write(QStringLiteral("regions.txt"), regions));
-    database.parseCities(write(QStringLiteral("cities.txt"), cities));
+    database.parseCities(write(QStringLiteral("cities.txt"), cities),
+                         population.isNull() ? QString()
+                                             : write(QStringLiteral("population.txt"), population));
     return database;
 }
 
@@ -465,6 +473,129 @@ void TestDatabase::search()
     if (lookup == QLatin1String("berlin")) {
         QCOMPARE(result.at(1).country(), QStringLiteral("United States"));
     }
+}
+
+void TestDatabase::fold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("folded");
+    QTest::newRow("case and accents") << QString::fromUtf8("S\xC3\xA3o PAULO") << QByteArray("sao paulo");
+    QTest::newRow("accent written as a combining mark")
+        << QString::fromUtf8("Zu\xCC\x88rich") << QByteArray("zurich");
+    QTest::newRow("letters spelled out") << QString::fromUtf8("Stra\xC3\x9F" "e \xC3\x86r\xC3\xB8 \xC5\x81\xC3\xB3" "d\xC5\xBA")
+                                         << QByteArray("strasse aero lodz");
+    QTest::newRow("hyphens and dashes as spaces, apostrophes alike")
+        << QString::fromUtf8("Winston-Salem L\xE2\x80\x99" "Aquila \xE2\x80\x93 x`y")
+        << QByteArray("winston salem l'aquila   x'y");
+    QTest::newRow("other scripts lower-cased")
+        << QString::fromUtf8("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0")
+        << QString::fromUtf8("\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0").toUtf8();
+    QTest::newRow("a ligature") << QString::fromUtf8("\xEF\xAC\x81nland") << QByteArray("finland");
+}
+
+void TestDatabase::fold()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, folded);
+    QCOMPARE(geo::Database::fold(text), folded);
+}
+
+void TestDatabase::ranking_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<geo::Location>("current");
+    QTest::addColumn<QStringList>("expected"); // "name/country code" of every record
+
+    const geo::Location nowhere;
+    const geo::Location sydney(151.2, -33.9, "Sydney", "", "Australia");
+    QTest::newRow("the name, then names starting with it, words, anywhere; by population")
+        << "sydney" << nowhere
+        << QStringList{"Sydney/AU", "Sydney/CA", "Sydneyville/US", "North Sydney/AU",
+                       "Hampden Sydney/US", "Oldsydney/US"};
+    QTest::newRow("the current place first, its like left out")
+        << "SYDNEY" << sydney
+        << QStringList{"Sydney/CA", "Sydneyville/US", "North Sydney/AU", "Hampden Sydney/US",
+                       "Oldsydney/US"};
+    QTest::newRow("accents and case ignored both ways")
+        << "sao paulo" << nowhere << QStringList{QString::fromUtf8("S\xC3\xA3o Paulo/BR")};
+    QTest::newRow("typed with the accent") << QString::fromUtf8("Z\xC3\xBCR") << nowhere
+                                           << QStringList{QString::fromUtf8("Z\xC3\xBCrich/CH"), "Lake Zurich/US"};
+    QTest::newRow("a later word of the name counts as a word")
+        << "berg" << nowhere << QStringList{"Oldberg Bergen/DE", "Heidelberg/DE"};
+    QTest::newRow("empty: the most populous") << "" << nowhere
+        << QStringList{QString::fromUtf8("S\xC3\xA3o Paulo/BR"), "Oldsydney/US", "Sydney/AU"};
+}
+
+void TestDatabase::ranking()
+{
+    QFETCH(QString, lookup);
+    QFETCH(geo::Location, current);
+    QFETCH(QStringList, expected);
+    const QByteArray countries = "Australia,AU\nCanada,CA\nUnited States,US\nBrazil,BR\n"
+                                 "Switzerland,CH\nGermany,DE\n";
+    const QByteArray cities = "US,Hampden Sydney,1,1\n"
+                              "AU,North Sydney,1,1\n"
+                              "CA,Sydney,1,1\n"
+                              "AU,Sydney,1,1\n"
+                              "US,Oldsydney,1,1\n"
+                              "US,Sydneyville,1,1\n"
+                              "BR,S\xC3\xA3o Paulo,1,1\n"
+                              "CH,Z\xC3\xBCrich,1,1\n"
+                              "US,Lake Zurich,1,1\n"
+                              "DE,Heidelberg,1,1\n"
+                              "DE,Oldberg Bergen,1,1\n";
+    const QByteArray population = "# population of each line of cities.txt: 11\n"
+                                  "1000\n60000\n100000\n4600000\n9000000\n500000\n"
+                                  "10000000\n400000\n20000\n160000\n10\n";
+    const geo::Database database = load(countries, {}, cities, population);
+    QStringList actual;
+    const QVector<geo::Location> result = database.search(lookup, current);
+    for (int i = current.name().isEmpty() ? 0 : 1; i < result.size(); ++i) {
+        const QString& country = result.at(i).country();
+        actual << result.at(i).name() + QLatin1Char('/') +
+                      database.countries().key(country).toUpper();
+    }
+    if (!current.name().isEmpty()) {
+        QCOMPARE(result.first(), current);
+    }
+    QCOMPARE(actual.mid(0, expected.size()), expected);
+    if (!lookup.isEmpty()) {
+        QCOMPARE(actual.size(), expected.size());
+    }
+}
+
+void TestDatabase::populationFile_data()
+{
+    QTest::addColumn<QByteArray>("population"); // null: no file
+    QTest::addColumn<QStringList>("expected");  // nearest by the search of "a"
+    QTest::addColumn<bool>("ignored");
+    const QStringList byName{"Aa", "Ab", "Ac"};
+    QTest::newRow("no file: by name") << QByteArray() << byName << false;
+    QTest::newRow("numbers per line, the skipped line counted")
+        << QByteArray("# population of each line of cities.txt: 4\n5\n999\n7\n6\n")
+        << QStringList{"Ab", "Ac", "Aa"} << false;
+    QTest::newRow("a count for another file")
+        << QByteArray("# population of each line of cities.txt: 3\n5\n7\n6\n") << byName << true;
+    QTest::newRow("no header") << QByteArray("5\n999\n7\n6\n") << byName << true;
+    QTest::newRow("numbers that do not read count as unknown")
+        << QByteArray("# population of each line of cities.txt: 4\nmany\n1\n-3\n2\n")
+        << QStringList{"Ac", "Aa", "Ab"} << false;
+    QTest::newRow("a short file: the rest unknown")
+        << QByteArray("# population of each line of cities.txt: 4\n5\n") << byName << false;
+}
+
+// Populations come from a file of their own, one number for each line of the cities file.
+void TestDatabase::populationFile()
+{
+    QFETCH(QByteArray, population);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, ignored);
+    LogCapture log;
+    // The second line is skipped, but still has its number.
+    const geo::Database database =
+        load(Countries, Regions, "DE,Aa,1,1\nDE,broken\nDE,Ab,1,1\nDE,Ac,1,1\n", population);
+    QCOMPARE(names(database.search(QStringLiteral("a"), geo::Location())), expected);
+    QCOMPARE(log.count(QStringLiteral("ignored ")), ignored ? 1 : 0);
 }
 
 void TestDatabase::nearest_data()

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The first start's place: the time zone's entry in the zone table, the city of our database
-// that stands for it, and the Geo object taking it when nothing is stored.
+// that stands for it, and the location store taking it when nothing is stored.
 #include "geo/database.h"
 #include "geo/homezone.h"
-#include "geo/object.h"
+#include "geo/locationstore.h"
 #include "global/object.h"
 
 #include <QFile>
@@ -34,7 +34,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_database.load(Resources + QStringLiteral("geo/"));
-        QVERIFY(m_database.cities().size() > 1000);
+        QVERIFY(m_database.size() > 1000);
     }
 
     // The table's forms: minutes or seconds, a zone only in zone1970.tab (its own country
@@ -121,8 +121,9 @@ private slots:
         QCOMPARE(home.name(), QStringLiteral("Mitte"));
     }
 
-    // The Geo object at first start takes the zone's city and stores it; with nothing to go
-    // by it stays at 0, 0; a stored place always wins.
+    // At a first start the store shows the zone's point until the database is read, then
+    // takes the zone's city and stores it; with nothing to go by it stays at 0, 0; a stored
+    // place always wins.
     void firstStart_data()
     {
         QTest::addColumn<QByteArray>("tz");
@@ -146,7 +147,6 @@ private slots:
         QFETCH(QString, country);
         const QByteArray oldTz = qgetenv("TZ");
         qputenv("TZ", tz);
-        Global()->setResourcePath(Resources);
         QSettings* settings = Global()->settings();
         settings->remove(QStringLiteral("location"));
         if (storedBefore) {
@@ -154,18 +154,29 @@ private slots:
             settings->setValue(QStringLiteral("location/longitude"), 5.0);
             settings->setValue(QStringLiteral("location/latitude"), 6.0);
         }
-        geo::Object geo;
+        geo::LocationStore store(settings);
+        const geo::ZonePlace zone = geo::systemZonePlace();
+        const geo::Location before = store.location();
+        auto database = std::make_shared<geo::Database>();
+        database->load(Resources + QStringLiteral("geo/"));
+        store.setDatabase(database);
         qputenv("TZ", oldTz);
 
-        QCOMPARE(geo.location().name(), name);
-        QCOMPARE(geo.location().country(), country);
-        QCOMPARE(geo.storedName(), name);
-        QCOMPARE(geo.storedCountry(), country);
-        QCOMPARE(geo.storedLongitude(), geo.location().longitude());
-        QCOMPARE(geo.storedLatitude(), geo.location().latitude());
+        if (!storedBefore && !name.isEmpty()) {
+            // Near the city it becomes, without a name yet.
+            QCOMPARE(before.name(), QString());
+            QCOMPARE(before.longitude(), zone.longitude);
+            QCOMPARE(before.latitude(), zone.latitude);
+        }
+        QCOMPARE(store.location().name(), name);
+        QCOMPARE(store.location().country(), country);
+        QCOMPARE(store.storedName(), name);
+        QCOMPARE(store.storedCountry(), country);
+        QCOMPARE(store.storedLongitude(), store.location().longitude());
+        QCOMPARE(store.storedLatitude(), store.location().latitude());
         if (name.isEmpty()) {
-            QCOMPARE(geo.location().longitude(), 0.0);
-            QCOMPARE(geo.location().latitude(), 0.0);
+            QCOMPARE(store.location().longitude(), 0.0);
+            QCOMPARE(store.location().latitude(), 0.0);
         }
     }
 

@@ -27,6 +27,8 @@ private slots:
     void properties_data();
     void properties();
     void readOnly();
+    void displayName_data();
+    void displayName();
     void metaTypeNames();
     void listAt_data();
     void listAt();
@@ -63,13 +65,40 @@ void TestLocation::properties()
 void TestLocation::readOnly()
 {
     const QMetaObject& meta = geo::Location::staticMetaObject;
-    QCOMPARE(meta.propertyCount(), 6);
+    QCOMPARE(meta.propertyCount(), 8);
     for (int i = 0; i < meta.propertyCount(); ++i) {
         QVERIFY2(!meta.property(i).isWritable(), meta.property(i).name());
     }
     const geo::Location empty;
     QCOMPARE(empty.longitude(), 0.0);
     QVERIFY(empty.name().isEmpty() && empty.region().isEmpty() && empty.country().isEmpty());
+}
+
+void TestLocation::displayName_data()
+{
+    QTest::addColumn<geo::Location>("location");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("shortName");
+    QTest::newRow("name, region, country") << geo::Location(0, 0, "Berlin", "Berlin", "Germany")
+                                           << "Berlin, Berlin, Germany" << "Berlin, Germany";
+    QTest::newRow("empty region") << geo::Location(0, 0, "Vaduz", "", "Liechtenstein")
+                                  << "Vaduz, Liechtenstein" << "Vaduz, Liechtenstein";
+    QTest::newRow("empty region and country")
+        << geo::Location(5, 6, "Custom city") << "Custom city" << "Custom city";
+    // The zone's point a first start shows until the database names the city.
+    QTest::newRow("no name") << geo::Location(13.4, 52.5) << "" << "";
+    QTest::newRow("the empty record") << geo::Location() << "" << "";
+}
+
+void TestLocation::displayName()
+{
+    QFETCH(geo::Location, location);
+    QFETCH(QString, expected);
+    QFETCH(QString, shortName);
+    QCOMPARE(location.displayName(), expected);
+    QCOMPARE(gadgetProperty(location, "displayName").toString(), expected);
+    QCOMPARE(location.shortName(), shortName);
+    QCOMPARE(gadgetProperty(location, "shortName").toString(), shortName);
 }
 
 void TestLocation::metaTypeNames()
@@ -107,5 +136,6 @@ void TestLocation::listAt()
     QCOMPARE(geo::LocationList().length(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestLocation)
+// A GUI application: the vector is a Qt GUI type, whose values only that library handles.
+QTEST_MAIN(TestLocation)
 #include "tst_location.moc"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The Geo object: the stored location and its restore, the setters, both searches through
-// the pool and back, the QML module, and its lifetime while searches run.
+// The Geo object: the database read on the pool, both searches through the pool and back, the
+// QML module with the location store, and its lifetime while it reads and searches.
 #include "geo/object.h"
 #include "global/object.h"
+#include "tests/geo/storedlocation.h"
 #include "astro/calculation.h"
 #include "astro/ephemeris.h"
 #include "astro/primitives.h"
@@ -46,44 +47,16 @@ void writeFile(const QString& path, const QByteArray& content)
     }
 }
 
-QSettings& settings()
+// A location store and the object over it, on a folder of ours.
+struct Geo
 {
-    return *Global()->settings();
-}
-
-void clearStored()
-{
-    settings().remove(QStringLiteral("location"));
-}
-
-void store(const QVariant& name, const QVariant& region, const QVariant& country,
-           const QVariant& longitude, const QVariant& latitude)
-{
-    settings().beginGroup(QStringLiteral("location"));
-    settings().setValue(QStringLiteral("name"), name);
-    settings().setValue(QStringLiteral("region"), region);
-    settings().setValue(QStringLiteral("country"), country);
-    settings().setValue(QStringLiteral("longitude"), longitude);
-    settings().setValue(QStringLiteral("latitude"), latitude);
-    settings().endGroup();
-}
-
-void store(const geo::Location& l)
-{
-    store(l.name(), l.region(), l.country(), l.longitude(), l.latitude());
-}
-
-// The five stored values as the settings hold them.
-QVariantList stored()
-{
-    settings().beginGroup(QStringLiteral("location"));
-    QVariantList values;
-    for (const char* key : {"name", "region", "country", "longitude", "latitude"}) {
-        values << settings().value(QLatin1String(key));
+    explicit Geo(const QString& resources)
+        : store(Global()->settings()), object(store, resources + QStringLiteral("geo/"))
+    {
     }
-    settings().endGroup();
-    return values;
-}
+    geo::LocationStore store;
+    geo::Object object;
+};
 
 // Collects what arrives on the GUI thread, as QML would receive it.
 struct Receiver : QObject
@@ -121,13 +94,7 @@ class TestObject : public QObject
 private slots:
     void initTestCase();
     void init() { clearStored(); }
-    void restore_data();
-    void restore();
-    void setLocation_data();
-    void setLocation();
-    void customPlace_data();
-    void customPlace();
-    void storedGettersReadTheSettings();
+    void readOnThePool();
     void searchDelivery();
     void typedLetterByLetter_data();
     void typedLetterByLetter();
@@ -163,175 +130,41 @@ void TestObject::initTestCase()
     writeFile(m_large + QStringLiteral("geo/countries.txt"), Countries);
     writeFile(m_large + QStringLiteral("geo/regions.txt"), Regions);
     writeFile(m_large + QStringLiteral("geo/cities.txt"), cities);
-
-    Global()->setResourcePath(m_small);
 }
 
-void TestObject::restore_data()
+// Nothing is read at the start; the first search asks for the database, is answered once it
+// is read, and the stored city then has the database's coordinates.
+void TestObject::readOnThePool()
 {
-    QTest::addColumn<QVariantList>("values"); // name, region, country, longitude, latitude
-    QTest::addColumn<geo::Location>("expected");
-    QTest::addColumn<QVariantList>("storedAfter");
-
-    const QVariantList none;
-    QTest::newRow("first start: zero and empty, and the keys are written")
-        << none << geo::Location() << QVariantList{"", "", "", 0.0, 0.0};
-    QTest::newRow("a known city takes the database's coordinates, nothing written")
-        << QVariantList{"Berlin", "State of Berlin", "Germany", 1.0, 2.0} << Berlin
-        << QVariantList{"Berlin", "State of Berlin", "Germany", 1.0, 2.0};
-    QTest::newRow("a known city in other case gets the database's record")
-        << QVariantList{"BERLIN", "state of berlin", "GERMANY", 1.0, 2.0} << Berlin
-        << QVariantList{"BERLIN", "state of berlin", "GERMANY", 1.0, 2.0};
-    QTest::newRow("equal records: the last in file order")
-        << QVariantList{"Twin", "", "Germany", 0.0, 0.0}
-        << geo::Location(2, 2, "Twin", "", "Germany")
-        << QVariantList{"Twin", "", "Germany", 0.0, 0.0};
-    QTest::newRow("a city no longer in the database is kept as stored")
-        << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25}
-        << geo::Location(7.5, -8.25, "Atlantis", "", "Nowhere")
-        << QVariantList{"Atlantis", "", "Nowhere", 7.5, -8.25};
-    QTest::newRow("a custom place")
-        << QVariantList{"Custom city", "", "", -180.0, 90.0} << geo::Location(-180, 90, "Custom city")
-        << QVariantList{"Custom city", "", "", -180.0, 90.0};
-    QTest::newRow("coordinates out of range read as 0")
-        << QVariantList{"Custom city", "", "", 200.0, -90.5} << geo::Location(0, 0, "Custom city")
-        << QVariantList{"Custom city", "", "", 0.0, 0.0};
-    QTest::newRow("a longitude beyond any double's use reads as 0")
-        << QVariantList{"Custom city", "", "", "1e39", 10.0} << geo::Location(0, 10, "Custom city")
-        << QVariantList{"Custom city", "", "", 0.0, 10.0};
-    QTest::newRow("numbers that do not read count as 0")
-        << QVariantList{"Custom city", "", "", "east", "nan"} << geo::Location(0, 0, "Custom city")
-        << QVariantList{"Custom city", "", "", 0.0, 0.0};
-}
-
-void TestObject::restore()
-{
-    QFETCH(QVariantList, values);
-    QFETCH(geo::Location, expected);
-    QFETCH(QVariantList, storedAfter);
-    if (!values.isEmpty()) {
-        store(values.at(0), values.at(1), values.at(2), values.at(3), values.at(4));
-    }
-    geo::Object geo;
-    QCOMPARE(geo.location(), expected);
-    const QVariantList after = stored();
-    QCOMPARE(after.size(), storedAfter.size());
-    for (int i = 0; i < after.size(); ++i) {
-        QVERIFY2(after.at(i).isValid(), "key missing");
-        if (storedAfter.at(i).type() == QVariant::Double) {
-            QCOMPARE(after.at(i).toDouble(), storedAfter.at(i).toDouble());
-        } else {
-            QCOMPARE(after.at(i).toString(), storedAfter.at(i).toString());
-        }
-    }
-}
-
-void TestObject::setLocation_data()
-{
-    QTest::addColumn<geo::Location>("assigned");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("same names, other coordinates")
-        << geo::Location(1, 2, "Berlin", "State of Berlin", "Germany") << false;
-    QTest::newRow("same names in other case")
-        << geo::Location(1, 2, "berlin", "STATE OF BERLIN", "germany") << false;
-    QTest::newRow("a changed name")
-        << geo::Location(13.4, 52.5, "Berlinn", "State of Berlin", "Germany") << false;
-    QTest::newRow("the coordinate search's empty record") << geo::Location::none() << false;
-    QTest::newRow("a custom place") << geo::Location(5, 6, "Custom city") << false;
-    QTest::newRow("another city, coordinates as given")
-        << geo::Location(1, 2, "Hamburg", "Hamburg", "Germany") << true;
-    QTest::newRow("same name in another country")
-        << geo::Location(-88, 42, "Berlin", "Illinois", "United States") << true;
-}
-
-void TestObject::setLocation()
-{
-    QFETCH(geo::Location, assigned);
-    QFETCH(bool, accepted);
-    store(Berlin);
-    geo::Object geo;
-    QSignalSpy changed(&geo, &geo::Object::locationChanged);
-    QSignalSpy nameChanged(&geo, &geo::Object::storedNameChanged);
-    geo.setLocation(assigned);
-    const geo::Location expected = accepted ? assigned : Berlin;
-    QCOMPARE(geo.location(), expected);
-    QCOMPARE(changed.count(), accepted ? 1 : 0);
-    if (accepted) {
-        QCOMPARE(changed.at(0).at(0).value<geo::Location>(), assigned);
-        QCOMPARE(nameChanged.count(), assigned.name() == Berlin.name() ? 0 : 1);
-    }
-    QCOMPARE(geo.storedName(), expected.name());
-    QCOMPARE(geo.storedCountry(), expected.country());
-    QCOMPARE(geo.storedLongitude(), expected.longitude());
-}
-
-void TestObject::customPlace_data()
-{
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<double>("value");
-    QTest::addColumn<geo::Location>("expected"); // default: nothing changes
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("setLatitude keeps the longitude")
-        << "latitude" << -33.5 << geo::Location(13.4, -33.5, "Custom city");
-    QTest::newRow("setLongitude with the same value still announces")
-        << "longitude" << 13.4 << geo::Location(13.4, 52.5, "Custom city");
-    QTest::newRow("clearLocation") << "clear" << 0.0 << geo::Location(0, 0, "Custom city");
-    QTest::newRow("a longitude that is no number") << "longitude" << nan << geo::Location();
-    QTest::newRow("an infinite latitude") << "latitude" << inf << geo::Location();
-    // No stored location could hold these: they would read back as 0.
-    QTest::newRow("a longitude out of range") << "longitude" << 200.0 << geo::Location();
-    QTest::newRow("a latitude out of range") << "latitude" << -90.5 << geo::Location();
-}
-
-void TestObject::customPlace()
-{
-    QFETCH(QString, call);
-    QFETCH(double, value);
-    QFETCH(geo::Location, expected);
-    const bool changes = !expected.name().isEmpty();
-    store(Berlin);
-    geo::Object geo;
-    QSignalSpy changed(&geo, &geo::Object::locationChanged);
-    QSignalSpy nameChanged(&geo, &geo::Object::storedNameChanged);
-    if (call == QLatin1String("longitude")) {
-        geo.setLongitude(value);
-    } else if (call == QLatin1String("latitude")) {
-        geo.setLatitude(value);
-    } else {
-        geo.clearLocation();
-    }
-    if (!changes) {
-        expected = Berlin;
-    }
-    QCOMPARE(geo.location(), expected);
-    QCOMPARE(changed.count(), changes ? 1 : 0);
-    QCOMPARE(nameChanged.count(), changes ? 1 : 0);
-    QCOMPARE(geo.storedName(), expected.name());
-    QCOMPARE(geo.storedRegion(), expected.region());
-    QCOMPARE(geo.storedLongitude(), expected.longitude());
-    QCOMPARE(geo.storedLatitude(), expected.latitude());
-}
-
-void TestObject::storedGettersReadTheSettings()
-{
-    geo::Object geo;
-    store("Somewhere", "Region", "Land", 1.5, 2.5);
-    QCOMPARE(geo.storedName(), QStringLiteral("Somewhere"));
-    QCOMPARE(geo.storedRegion(), QStringLiteral("Region"));
-    QCOMPARE(geo.storedCountry(), QStringLiteral("Land"));
-    QCOMPARE(geo.storedLongitude(), 1.5);
-    QCOMPARE(geo.storedLatitude(), 2.5);
-    QCOMPARE(geo.location(), geo::Location()); // read at the start only
+    store("Berlin", "State of Berlin", "Germany", 1.0, 2.0);
+    Geo geo(m_small);
+    QVERIFY(!geo.object.ready());
+    QCOMPARE(geo.object.database().size(), 0);
+    QCOMPARE(geo.object.location().longitude(), 1.0); // as stored, until the database says
+    QSignalSpy ready(&geo.object, &geo::Object::readyChanged);
+    QSignalSpy moved(&geo.object, &geo::Object::locationChanged);
+    Receiver receiver(geo.object);
+    geo.object.search(QStringLiteral("ham"));
+    geo.object.searchCoords(10.0, 53.5);
+    geo.object.load(); // already asked: read once
+    QTRY_COMPARE(receiver.lists.size(), size_t(1));
+    QTRY_COMPARE(receiver.nearest.size(), 1);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(geo.object.ready());
+    QCOMPARE(geo.object.database().size(), 6);
+    QCOMPARE(names(*receiver.lists.front()), (QStringList{"Berlin", "Hamburg"}));
+    QCOMPARE(receiver.nearest.first(), Hamburg);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(geo.object.location(), Berlin);
+    QCOMPARE(geo.store.location(), Berlin);
 }
 
 void TestObject::searchDelivery()
 {
     store(Berlin);
-    geo::Object geo;
-    Receiver receiver(geo);
-    geo.search(QStringLiteral("BER"));
+    Geo geo(m_small);
+    Receiver receiver(geo.object);
+    geo.object.search(QStringLiteral("BER"));
     QTRY_COMPARE(receiver.lists.size(), size_t(1));
     const geo::LocationList& list = *receiver.lists.front();
     QVERIFY(receiver.onGuiThread);
@@ -358,17 +191,17 @@ void TestObject::typedLetterByLetter_data()
 void TestObject::typedLetterByLetter()
 {
     QFETCH(QStringList, typed);
-    Global()->setResourcePath(m_large);
-    geo::Object geo;
+    Geo geo(m_large);
+    geo.object.loadNow();
     QVector<QStringList> alone;
     for (const QString& text : typed) {
-        alone << names(geo::LocationList(geo.database().search(text.toLower(), geo.location())));
+        alone << names(geo::LocationList(geo.object.database().search(text, geo.object.location())));
     }
-    Receiver receiver(geo);
+    Receiver receiver(geo.object);
     for (int round = 0; round < 5; ++round) {
         receiver.lists.clear();
         for (const QString& text : typed) {
-            geo.search(text);
+            geo.object.search(text);
         }
         QVERIFY(QTest::qWaitFor([&] {
             return !receiver.lists.empty() && names(*receiver.lists.back()) == alone.last();
@@ -385,16 +218,15 @@ void TestObject::typedLetterByLetter()
             ++next;
         }
     }
-    Global()->setResourcePath(m_small);
 }
 
 // The mouse over the map: a burst of points ends with the answer for the last one, and a
 // full ephemeris asked for meanwhile is not starved by the searches.
 void TestObject::coordinateBurst()
 {
-    Global()->setResourcePath(m_large);
-    geo::Object geo;
-    Receiver receiver(geo);
+    Geo geo(m_large);
+    geo.object.loadNow();
+    Receiver receiver(geo.object);
     astro::init();
     astro::Calculation calculation;
     std::unique_ptr<astro::Ephemeris> record;
@@ -403,12 +235,13 @@ void TestObject::coordinateBurst()
     constexpr int Points = 200;
     const auto point = [](int i) { return QPointF(-170.0 + i * 1.7, -80.0 + i * 0.8); };
     for (int i = 0; i < Points; ++i) {
-        geo.searchCoords(point(i).x(), point(i).y());
+        geo.object.searchCoords(point(i).x(), point(i).y());
         if (i == Points / 4) {
             calculation.fullEphemeris(QDateTime(QDate(2026, 12, 12), QTime(21, 0)));
         }
     }
-    const geo::Location last = geo.database().nearest(point(Points - 1).x(), point(Points - 1).y());
+    const geo::Location last =
+        geo.object.database().nearest(point(Points - 1).x(), point(Points - 1).y());
     QVERIFY(QTest::qWaitFor([&] { return record != nullptr; }, 20000));
     QCOMPARE(record->time(), QDateTime(QDate(2026, 12, 12), QTime(21, 0)));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
@@ -416,17 +249,17 @@ void TestObject::coordinateBurst()
     QVERIFY(!receiver.nearest.isEmpty() && receiver.nearest.size() <= Points);
     QCOMPARE(receiver.nearest.last(), last);
     QVERIFY(receiver.onGuiThread);
-    Global()->setResourcePath(m_small);
 }
 
 void TestObject::searchTakesTheLocationOfItsStart()
 {
     store(Berlin);
-    geo::Object geo;
-    Receiver receiver(geo);
-    geo.search(QStringLiteral("ham"));
-    geo.setLongitude(5.0); // while the first search may still be queued
-    geo.search(QStringLiteral("ham"));
+    Geo geo(m_small);
+    geo.object.loadNow();
+    Receiver receiver(geo.object);
+    geo.object.search(QStringLiteral("ham"));
+    geo.object.setLongitude(5.0); // while the first search may still be queued
+    geo.object.search(QStringLiteral("ham"));
     QTRY_COMPARE(receiver.lists.size(), size_t(2));
     QCOMPARE(receiver.lists.at(0)->at(0), Berlin);
     QCOMPARE(receiver.lists.at(1)->at(0), geo::Location(5.0, 52.5, "Custom city"));
@@ -448,27 +281,30 @@ void TestObject::setLocationIndex()
     QFETCH(int, index);
     QFETCH(QString, expected);
     store("Custom city", "", "", 3.0, 4.0);
-    geo::Object geo;
-    Receiver receiver(geo);
-    geo.search(QStringLiteral("ber"));
+    Geo geo(m_small);
+    Receiver receiver(geo.object);
+    geo.object.search(QStringLiteral("ber"));
     QTRY_COMPARE(receiver.lists.size(), size_t(1));
     QCOMPARE(receiver.lists.front()->length(), 4);
 
-    QSignalSpy changed(&geo, &geo::Object::locationChanged);
-    geo.setLocationIndex(index);
-    QCOMPARE(geo.location().name(), expected);
+    QSignalSpy changed(&geo.object, &geo::Object::locationChanged);
+    QSignalSpy storeChanged(&geo.store, &geo::LocationStore::locationChanged);
+    geo.object.setLocationIndex(index);
+    QCOMPARE(geo.object.location().name(), expected);
     QCOMPARE(changed.count(), expected == QLatin1String("Custom city") ? 0 : 1);
+    QCOMPARE(storeChanged.count(), changed.count());
     if (changed.count() == 1) {
-        QCOMPARE(geo.location(), receiver.lists.front()->at(index));
+        QCOMPARE(geo.store.location(), receiver.lists.front()->at(index));
     }
 }
 
 void TestObject::searchCoords()
 {
-    geo::Object geo;
-    Receiver receiver(geo);
-    geo.searchCoords(13.5, 52.5);
-    geo.searchCoords(-170.0, -80.0);
+    Geo geo(m_small);
+    geo.object.loadNow();
+    Receiver receiver(geo.object);
+    geo.object.searchCoords(13.5, 52.5);
+    geo.object.searchCoords(-170.0, -80.0);
     QTRY_COMPARE(receiver.nearest.size(), 2);
     QVERIFY(receiver.onGuiThread);
     QCOMPARE(receiver.nearest.at(0), Berlin);
@@ -479,7 +315,8 @@ void TestObject::searchCoords()
 void TestObject::qmlModule()
 {
     store(Berlin);
-    geo::Object::registerTypes();
+    Geo geo(m_small);
+    geo::Object::registerTypes(&geo.object, &geo.store);
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(
@@ -490,6 +327,8 @@ void TestObject::qmlModule()
         "    property int emptyLength: empty.length\n"
         "    property real observerX: Geo.location.vector.x\n"
         "    property string current: Geo.location.name\n"
+        "    property string stored: LocationStore.location.name\n"
+        "    property bool ready: Geo.ready\n"
         "    property int found: -1\n"
         "    property string second: ''\n"
         "    property string outside: 'unset'\n"
@@ -511,20 +350,26 @@ void TestObject::qmlModule()
     QVERIFY2(root, qPrintable(component.errorString()));
     QCOMPARE(root->property("emptyLength").toInt(), 0);
     QCOMPARE(root->property("current").toString(), QStringLiteral("Berlin"));
+    QCOMPARE(root->property("stored").toString(), QStringLiteral("Berlin"));
     QCOMPARE(root->property("observerX").toFloat(), 13.4f);
     QTRY_COMPARE(root->property("found").toInt(), 3);
+    QVERIFY(root->property("ready").toBool());
     QCOMPARE(root->property("second").toString(), QStringLiteral("Berlin/United States"));
     QCOMPARE(root->property("outside").toString(), QString());
     QCOMPARE(root->property("changedTo").toString(), QStringLiteral("Bernau"));
     QCOMPARE(root->property("current").toString(), QStringLiteral("Bernau"));
+    QCOMPARE(root->property("stored").toString(), QStringLiteral("Bernau"));
+    // The engine is handed the objects but does not own them.
+    root.reset();
+    QCOMPARE(QQmlEngine::objectOwnership(&geo.object), QQmlEngine::CppOwnership);
 }
 
 void TestObject::destroyedWhileSearching()
 {
-    Global()->setResourcePath(m_large);
-    const Watchdog watchdog("destroying the object while it searches");
+    const Watchdog watchdog("destroying the object while it reads and searches");
+    geo::LocationStore locations(Global()->settings());
     for (int round = 0; round < 5; ++round) {
-        auto geo = std::make_unique<geo::Object>();
+        auto geo = std::make_unique<geo::Object>(locations, m_large + QStringLiteral("geo/"));
         // Counted where they are emitted: nothing may come once the object is gone.
         std::atomic<int> delivered{0};
         connect(geo.get(), &geo::Object::searchCompleted, geo.get(),
@@ -546,13 +391,12 @@ void TestObject::destroyedWhileSearching()
         QCoreApplication::processEvents();
         QCOMPARE(delivered.load(), atDestruction);
     }
-    Global()->setResourcePath(m_small);
 }
 
 void TestObject::nothingAfterQuit()
 {
-    Global()->setResourcePath(m_large);
-    geo::Object geo;
+    Geo locations(m_large);
+    geo::Object& geo = locations.object;
     int delivered = 0;
     connect(&geo, &geo::Object::searchCompleted, this, [&delivered](geo::LocationList* list) {
         ++delivered;
@@ -575,7 +419,6 @@ void TestObject::nothingAfterQuit()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCoreApplication::processEvents();
     QCOMPARE(delivered, beforeQuit);
-    Global()->setResourcePath(m_small);
 }
 
 QTEST_MAIN(TestObject)

@@ -43,6 +43,8 @@ private slots:
     void records();
     void wellKnownCities_data();
     void wellKnownCities();
+    void searchFindsWhatPeopleType_data();
+    void searchFindsWhatPeopleType();
 
 private:
     geo::Database m_database;
@@ -55,7 +57,7 @@ void TestShipped::noLineRejected()
     const Lines cities = countLines(QStringLiteral("cities.txt"));
     QCOMPARE(m_database.countries().size(), countries.all);
     QCOMPARE(m_database.regionLines(), regions.all);
-    QCOMPARE(m_database.cities().size(), cities.all);
+    QCOMPARE(m_database.size(), cities.all);
     // Every city written with a region code found its region.
     int withRegion = 0;
     for (const geo::Location& city : m_database.cities()) {
@@ -68,7 +70,7 @@ void TestShipped::sizes()
 {
     QCOMPARE(m_database.countries().size(), 246);
     QCOMPARE(m_database.regionLines(), 3775);
-    QCOMPARE(m_database.cities().size(), 171075);
+    QCOMPARE(m_database.size(), 171075);
 }
 
 void TestShipped::records()
@@ -118,6 +120,31 @@ void TestShipped::wellKnownCities()
         });
         QVERIFY(found);
     }
+}
+
+void TestShipped::searchFindsWhatPeopleType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("first"); // "name, region, country"
+    QTest::newRow("sydney") << "sydney" << "Sydney, New South Wales, Australia";
+    QTest::newRow("Paris") << "Paris" << QString::fromUtf8("Paris, \xC3\x8Ele-de-France, France");
+    QTest::newRow("London") << "London" << "London, England, United Kingdom";
+    QTest::newRow("Berlin") << "Berlin" << "Berlin, State of Berlin, Germany";
+    QTest::newRow("Moscow") << "Moscow" << "Moscow, Moscow, Russia";
+    QTest::newRow("sao paulo") << "sao paulo" << QString::fromUtf8("S\xC3\xA3o Paulo, S\xC3\xA3o Paulo, Brazil");
+    QTest::newRow("zurich") << "zurich" << QString::fromUtf8("Z\xC3\xBCrich, Zurich, Switzerland");
+    QTest::newRow("new york") << "new york" << "New York City, New York, United States";
+}
+
+void TestShipped::searchFindsWhatPeopleType()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, first);
+    const QVector<geo::Location> found = m_database.search(typed, geo::Location());
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(QStringLiteral("%1, %2, %3")
+                 .arg(found.first().name(), found.first().region(), found.first().country()),
+             first);
 }
 
 QTEST_GUILESS_MAIN(TestShipped)

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "global/object.h"
+#include "global/updater.h"
 #include "global/platform.h"
+#include "tests/common/watchdog.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <new>
@@ -45,6 +49,8 @@ private slots:
     void qmlSingleton();
     // Last: Qt keeps the unsaved values of a store it could not write for the whole process.
     void writeToBrokenStore();
+    void oddStoreFiles_data();
+    void oddStoreFiles();
 };
 
 void TestObject::init()
@@ -99,7 +105,9 @@ void TestObject::startValues()
 
     global::Object object;
     QCOMPARE(object.updatesEnabled(), updatesEnabled);
-    QCOMPARE(object.lastUpdate(), lastUpdate);
+    // The updater reads the day of the last check from the same store.
+    QCOMPARE(global::Updater(object.settings(), object.version(), object.endpoints()).lastUpdate(),
+             lastUpdate);
     QVERIFY(object.settings());
 }
 
@@ -264,6 +272,57 @@ void TestObject::qmlSingleton()
     QCOMPARE(Global(), object.data());
     object->settings()->sync();
     QCOMPARE(storedValue(QStringLiteral("global/checkForUpdates")).toBool(), false);
+}
+
+// What stands where the store or its lock should be never holds up the start.
+void TestObject::oddStoreFiles_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("storedKept"); // the stored value is read and a new one written
+    QTest::newRow("FIFO as the store") << "fifo-store" << false;
+    QTest::newRow("folder as the lock") << "folder-lock" << true;
+    QTest::newRow("FIFO as the lock") << "fifo-lock" << true;
+}
+
+void TestObject::oddStoreFiles()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, storedKept);
+    const QString lock = settingsPath() + QStringLiteral(".lock");
+    {
+        QFile out(settingsPath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[global]\ncheckForUpdates=false\n");
+    }
+    if (what == QLatin1String("fifo-store")) {
+        QVERIFY(QFile::remove(settingsPath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+    } else if (what == QLatin1String("folder-lock")) {
+        QVERIFY(QDir().mkpath(lock + QStringLiteral("/inner")));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    }
+    {
+        const Watchdog watchdog("opening the settings store", 20);
+        global::Object object;
+        QCOMPARE(object.updatesEnabled(), !storedKept);
+        object.setUpdatesEnabled(!object.updatesEnabled());
+        object.settings()->sync();
+    }
+    if (storedKept) {
+        QCOMPARE(storedValue(QStringLiteral("global/checkForUpdates")).toBool(), true);
+    } else {
+        // The FIFO is still a FIFO: nothing replaced it.
+        QVERIFY(!QFileInfo(settingsPath()).isFile());
+        QFile::remove(settingsPath());
+    }
+    const QStringList aside = QDir(QFileInfo(settingsPath()).path())
+                                  .entryList({QStringLiteral("Quillaret.conf.lock.stale-*")},
+                                             QDir::AllEntries | QDir::System);
+    for (const QString& name : aside) {
+        QDir(QFileInfo(settingsPath()).path() + '/' + name).removeRecursively();
+        QFile::remove(QFileInfo(settingsPath()).path() + '/' + name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestObject)

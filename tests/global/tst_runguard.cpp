@@ -36,8 +36,8 @@ private slots:
     void holderDoesNotSeeItselfAsAnother();
     void anotherProcessBlocksUntilItEnds();
     void killedInstanceDoesNotBlock();
-    void keyFilesOutsideTheTemporaryFolder_data();
-    void keyFilesOutsideTheTemporaryFolder();
+    void keyedBySettingsFile_data();
+    void keyedBySettingsFile();
 
 private:
     QProcess* startHolder(const QString& key);
@@ -142,60 +142,48 @@ void RunGuardTest::killedInstanceDoesNotBlock()
     const QString key = uniqueKey();
     QProcess* holder = startHolder(key);
     QVERIFY(holder);
-    holder->kill(); // SIGKILL: no detach, the segment stays behind
+    holder->kill(); // SIGKILL: the kernel drops the lock with the process
     QVERIFY(holder->waitForFinished(10000));
     RunGuard guard(key);
     QVERIFY(guard.tryToRun());
 }
 
-void RunGuardTest::keyFilesOutsideTheTemporaryFolder_data()
+// Two starts meet when they share a settings file, whatever their runtime or temporary
+// folders; with different settings files both run.
+void RunGuardTest::keyedBySettingsFile_data()
 {
-    QTest::addColumn<bool>("runtimeFolder");
-    QTest::newRow("in the runtime folder") << true;
-    QTest::newRow("no runtime folder: in the temporary folder") << false;
+    QTest::addColumn<bool>("sameSettings");
+    QTest::newRow("same settings file, other runtime and temporary folders") << true;
+    QTest::newRow("other settings file") << false;
 }
 
-void RunGuardTest::keyFilesOutsideTheTemporaryFolder()
+void RunGuardTest::keyedBySettingsFile()
 {
-    QFETCH(bool, runtimeFolder);
+    QFETCH(bool, sameSettings);
     QTemporaryDir runtime;
     QTemporaryDir temporary;
-    QTemporaryDir otherTemporary;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedTemporary = qgetenv("TMPDIR");
-    if (runtimeFolder) {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    } else {
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-    const QStringList keyFiles{QStringLiteral("qipc_*")};
-
+    QTemporaryDir otherConfig;
     const QString key = uniqueKey();
     QProcess* holder = startHolder(key);
     QVERIFY(holder);
-    const QDir expected(runtimeFolder ? runtime.path() : temporary.path());
-    QVERIFY(!expected.entryList(keyFiles, QDir::Files).isEmpty());
-    if (runtimeFolder) {
-        QVERIFY(QDir(temporary.path()).entryList(keyFiles, QDir::Files).isEmpty());
-        // A cleaner empties the temporary folder, a second start comes with another TMPDIR:
-        // the first instance still keeps it out.
-        qputenv("TMPDIR", QFile::encodeName(otherTemporary.path()));
-        RunGuard guard(key);
-        QVERIFY(!guard.tryToRun());
-        QCOMPARE(qgetenv("TMPDIR"), QFile::encodeName(otherTemporary.path()));
+
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    {
+        RunGuard guard(key, sameSettings ? RunGuard::defaultSettingsFile()
+                                         : otherConfig.filePath(QStringLiteral("Quillaret.conf")));
+        QCOMPARE(guard.tryToRun(), !sameSettings);
+        QCOMPARE(guard.isAnotherRunning(), sameSettings);
     }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemporary);
     holder->write("quit\n");
     QVERIFY(holder->waitForFinished(10000));
-
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    if (savedRuntime.isEmpty()) {
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-    qputenv("TMPDIR", savedTemporary);
-    if (savedTemporary.isEmpty()) {
-        qunsetenv("TMPDIR");
-    }
+    // Nothing but the lock file itself stays, and it holds nobody out.
+    RunGuard guard(key);
+    QVERIFY(guard.tryToRun());
 }
 
 // Run as a child: hold the guard until told to quit on stdin.

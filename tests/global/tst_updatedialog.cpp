@@ -2,6 +2,7 @@
 // The update dialog in a window of its own on an X server, over the real Global object and a
 // real HTTP server on the loopback; clicks go through the window as a user's would.
 #include "global/object.h"
+#include "global/updater.h"
 #include "tests/global/updateserver.h"
 #include "ui/ui.h"
 
@@ -34,6 +35,8 @@ private slots:
     void progressLine_data();
     void progressLine();
     void closeHides();
+    void closeDuringDownloadAsksThenStops();
+    void screenshotsAtEveryScale();
 
 private:
     QQuickItem* item(const char* name) const;
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<UpdateServer> m_server;
     QTemporaryDir m_files{QDir::currentPath() + QStringLiteral("/update-dialog-XXXXXX")};
+    std::unique_ptr<global::Updater> m_updater;
     std::unique_ptr<QQuickView> m_view;
 };
 
@@ -73,9 +77,9 @@ void TestUpdateDialog::click(const char* name)
 
 void TestUpdateDialog::useDownload(const QString& pathAndQuery)
 {
-    global::Endpoints e = Global()->endpoints();
+    global::Endpoints e = m_updater->endpoints();
     e.updateDownload = m_server->url(pathAndQuery);
-    QVERIFY(Global()->setEndpoints(e));
+    QVERIFY(m_updater->setEndpoints(e));
 }
 
 void TestUpdateDialog::initTestCase()
@@ -94,13 +98,28 @@ void TestUpdateDialog::initTestCase()
     tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), QStringLiteral(QUILLARET_PACKAGE),
                                       QStringLiteral("-C"), m_files.path()});
     QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
-    Global()->setInstallDir(m_files.filePath(QStringLiteral("bin")));
-    global::Endpoints e = Global()->endpoints();
-    e.updateCheck = m_server->url(QStringLiteral("/check?body=30101"));
-    QVERIFY(Global()->setEndpoints(e));
+    m_updater = std::make_unique<global::Updater>(Global()->settings(), Global()->version(),
+                                                  global::defaultEndpoints());
+    m_updater->setInstallDir(m_files.filePath(QStringLiteral("bin")));
+    // A throwaway key signs the offer, as the maker's would.
+    const QString key = m_files.filePath(QStringLiteral("update.key"));
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLARET_SIGN_TOOL), {QStringLiteral("--new-key"), key});
+    QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
+    m_updater->setPublicKey(QByteArray::fromBase64(tool.readAllStandardOutput().trimmed()));
+    tool.start(QStringLiteral(QUILLARET_SIGN_TOOL),
+               {QStringLiteral("--key"), key, QStringLiteral("--version"), QStringLiteral("30101"),
+                QStringLiteral(QUILLARET_PACKAGE)});
+    QVERIFY(tool.waitForFinished(30000) && tool.exitCode() == 0);
+    const QString line = QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+    global::Endpoints e = m_updater->endpoints();
+    e.updateCheck = m_server->url(QStringLiteral("/check?body=") +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(line)));
+    QVERIFY(m_updater->setEndpoints(e));
 
     UI::registerTypes();
     global::Object::registerTypes();
+    global::Updater::registerInstance(m_updater.get());
     // The dialog as the main window holds it, over something that counts the clicks it gets.
     const QString host = m_files.filePath(QStringLiteral("Host.qml"));
     QFile file(host);
@@ -134,6 +153,7 @@ void TestUpdateDialog::initTestCase()
 void TestUpdateDialog::cleanupTestCase()
 {
     m_view.reset();
+    m_updater.reset();
     delete Global();
 }
 
@@ -143,7 +163,7 @@ void TestUpdateDialog::showsOnAvailableUpdate()
     QTRY_VERIFY_WITH_TIMEOUT(dialogVisible(), 10000);
     QCOMPARE(info(), QStringLiteral("Current version 3.1.0, latest 3.1.1"));
     // Another report while it shows replaces the line.
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.2.0"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.2.0"));
     QCOMPARE(info(), QStringLiteral("Current version 3.1.0, latest 3.2.0"));
     QVERIFY(dialogVisible());
 }
@@ -165,7 +185,7 @@ void TestUpdateDialog::clicksOutsideReachNothing()
 void TestUpdateDialog::updateNowDownloadsAndInstalls()
 {
     useDownload(QStringLiteral("/file/%1?mode=slow&seconds=0.1").arg(packageName));
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
     click("updateNow");
     QVERIFY(!item("updateNow")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(info().startsWith(QStringLiteral("Downloading ")), 10000);
@@ -193,7 +213,7 @@ void TestUpdateDialog::failureEnablesUpdateNow_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("download") << "/file/missing.tar.gz"
                               << "download failed";
-    QTest::newRow("install") << "/file/garbage.tar.gz"
+    QTest::newRow("install") << "/file/quillaret-linux-x86_64.tar.gz?into=nowhere"
                              << "could not install the update, please use \"Manual Download\"";
 }
 
@@ -201,12 +221,18 @@ void TestUpdateDialog::failureEnablesUpdateNow()
 {
     QFETCH(QString, request);
     QFETCH(QString, line);
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
     QVERIFY(dialogVisible());
     useDownload(request);
-    QSignalSpy finished(Global(), &global::Object::updateFinished);
+    // An installation that is not there cannot take the package.
+    const QString installDir = m_updater->installDir();
+    if (request.contains(QLatin1String("into=nowhere"))) {
+        m_updater->setInstallDir(m_files.filePath(QStringLiteral("nowhere/bin")));
+    }
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
     click("updateNow");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    m_updater->setInstallDir(installDir);
     QCOMPARE(info(), line);
     QVERIFY(dialogVisible());
     QVERIFY(item("updateNow")->isEnabled());
@@ -228,13 +254,13 @@ void TestUpdateDialog::progressLine()
     QFETCH(qlonglong, bytes);
     QFETCH(qlonglong, total);
     QFETCH(QString, line);
-    emit Global()->updateDownloadProgress(bytes, total);
+    emit m_updater->updateDownloadProgress(bytes, total);
     QCOMPARE(info(), line);
 }
 
 void TestUpdateDialog::closeHides()
 {
-    emit Global()->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
     QVERIFY(dialogVisible());
     click("updateClose");
     QVERIFY(!dialogVisible());
@@ -242,6 +268,64 @@ void TestUpdateDialog::closeHides()
     const int before = m_view->rootObject()->property("clicksBelow").toInt();
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(m_view->rootObject()->property("clicksBelow").toInt(), before + 1);
+}
+
+void TestUpdateDialog::closeDuringDownloadAsksThenStops()
+{
+    emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+    useDownload(QStringLiteral("/file/%1?mode=slow&seconds=0.3").arg(packageName));
+    QSignalSpy finished(m_updater.get(), &global::Updater::updateFinished);
+    click("updateNow");
+    QTRY_VERIFY_WITH_TIMEOUT(info().startsWith(QStringLiteral("Downloading ")), 10000);
+
+    // Close asks; "Continue" keeps the download going.
+    click("updateClose");
+    QVERIFY(dialogVisible());
+    QVERIFY(item("updateStopQuestion")->isVisible());
+    const QString shot = QDir::current().filePath(QStringLiteral("update-dialog-stop.png"));
+    QVERIFY(m_view->grabWindow().save(shot));
+    qInfo().noquote() << "screenshot:" << shot;
+    click("updateContinue");
+    QVERIFY(!item("updateStopQuestion")->isVisible());
+    QVERIFY(m_updater->isDownloading());
+
+    // Asked again, "Stop Download" ends it and the dialog goes.
+    click("updateClose");
+    click("updateStop");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!dialogVisible());
+    QVERIFY(!m_updater->isDownloading());
+    QVERIFY(item("updateNow")->isEnabled());
+}
+
+// The offer and the stop question at 100, 125 and 150 %, to look at: nothing clipped. Every
+// size in the dialog is a multiple of UI.ppp, so scaling the item shows the same layout.
+void TestUpdateDialog::screenshotsAtEveryScale()
+{
+    QQuickItem* root = m_view->rootObject();
+    const QSize size = m_view->size();
+    m_view->resize(1200, 800);
+    root->setSize(QSizeF(1200, 800));
+    QQuickItem* dialog = item("dialog");
+    for (const double zoom : {1.0, 1.25, 1.5}) {
+        dialog->setScale(zoom);
+        for (const bool question : {false, true}) {
+            emit m_updater->updateAvailable(QStringLiteral("3.1.0"), QStringLiteral("3.1.1"));
+            dialog->setProperty("confirmingStop", question);
+            QTest::qWait(50);
+            const QString shot = QDir::current().filePath(
+                QStringLiteral("update-dialog-%1-%2.png")
+                    .arg(question ? QStringLiteral("stop") : QStringLiteral("offer"))
+                    .arg(qRound(zoom * 100)));
+            QVERIFY(m_view->grabWindow().save(shot));
+            qInfo().noquote() << "screenshot:" << shot;
+        }
+    }
+    dialog->setScale(1.0);
+    dialog->setProperty("confirmingStop", false);
+    m_view->resize(size);
+    root->setSize(size);
 }
 
 QTEST_MAIN(TestUpdateDialog)

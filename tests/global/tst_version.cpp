@@ -11,6 +11,8 @@ private slots:
     void roundTrip();
     void number_data();
     void number();
+    void valid_data();
+    void valid();
 };
 
 void TestVersion::roundTrip_data()
@@ -53,6 +55,26 @@ void TestVersion::number()
     QFETCH(QString, text);
     QFETCH(int, number);
     QCOMPARE(global::version_number(text), number);
+}
+
+// Only numbers that read back as a version are shown as one ("latest 214748.36.47" was).
+void TestVersion::valid_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("3.1.1") << 30101 << true;
+    QTest::newRow("999.99.99") << 9999999 << true;
+    QTest::newRow("zero") << 0 << false;
+    QTest::newRow("negative") << -30101 << false;
+    QTest::newRow("largest int") << 2147483647 << false;
+    QTest::newRow("major 1000") << 10000000 << false;
+}
+
+void TestVersion::valid()
+{
+    QFETCH(int, number);
+    QFETCH(bool, valid);
+    QCOMPARE(global::version_valid(number), valid);
 }
 
 QTEST_GUILESS_MAIN(TestVersion)

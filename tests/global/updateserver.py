@@ -14,6 +14,9 @@ Every request's path goes as one line into FOLDER/requests.log.
       stall       half the bytes, then nothing for SECONDS (default 30) before closing
       slow        in 64 KiB pieces, SECONDS (default 0.2) apart
       redirect    302 to the address in to=URL
+      endless     zero bytes without a length until the client goes away
+      biglength   announces LENGTH bytes (default 4 GiB), sends the file and stops
+  /endless                      a version reply that never ends
 """
 import http.server
 import os
@@ -39,6 +42,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if url.path == "/check":
             self.answer(int(query.get("status", "200")), query.get("body", "").encode())
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            self.stream_zeros()
         elif url.path == "/close":
             self.close_connection = True
         elif url.path.startswith("/file/"):
@@ -61,15 +69,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        try:
-            with open(os.path.join(FOLDER, name), "rb") as f:
-                data = f.read()
-        except OSError:
+        if mode == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            self.stream_zeros()
+            return
+        path = os.path.join(FOLDER, name)
+        if not os.path.isfile(path):
             self.answer(404, b"no such file")
             return
+        if mode == "":
+            # Large files go out in pieces, never whole in memory.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(os.path.getsize(path)))
+            self.end_headers()
+            with open(path, "rb") as f:
+                for block in iter(lambda: f.read(1 << 20), b""):
+                    self.wfile.write(block)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        if mode == "unknown":
+        if mode == "biglength":
+            self.send_header("Content-Length", query.get("length", str(4 << 30)))
+            self.close_connection = True
+        elif mode == "unknown":
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
@@ -92,6 +119,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(pause)
         else:
             self.wfile.write(data)
+
+    def stream_zeros(self):
+        block = bytes(1 << 16)
+        deadline = time.time() + 120
+        try:
+            while time.time() < deadline:
+                self.wfile.write(block)
+        except OSError:
+            pass
+        self.close_connection = True
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -51,8 +51,14 @@ def main(args):
         if x < 0 or y < 0:
             fail("the frame at %d,%d is off the screen" % (x, y))
 
-        # A second start while the first runs: status 0 at once, no second window.
-        second = subprocess.run([program], env=w.environment(), timeout=30,
+        # A second start while the first runs: status 0 at once, no second window, even with
+        # runtime and temporary folders of its own (the lock lies beside the settings file).
+        env = w.environment()
+        env["TMPDIR"] = os.path.join(w.work, "tmp2")
+        env["XDG_RUNTIME_DIR"] = os.path.join(w.work, "runtime2")
+        os.makedirs(env["TMPDIR"])
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        second = subprocess.run([program], env=env, timeout=30,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if second.returncode != 0:
             fail("the second start ended with %d" % second.returncode)
@@ -77,8 +83,16 @@ def main(args):
         w.process.kill()
         w.process.wait()
         w.wait(lambda: not windows(), "the killed window gone", timeout=10)
+        # SIGTERM (a logout, a service manager) ends it as cleanly as closing the window: status
+        # 0, the settings whole and no lock left beside them.
         w.start(log="after-kill")
-        w.close()
+        w.process.terminate()
+        if w.process.wait(timeout=30) != 0:
+            fail("exit status %s on SIGTERM" % w.process.returncode)
+        if not w.setting("window", "geometry").startswith("@Rect("):
+            fail("the settings lost the window's geometry on SIGTERM")
+        if os.path.exists(w.settings_path + ".lock"):
+            fail("a settings lock left after SIGTERM")
         # Without --verbose or QT_LOGGING_RULES the program's debug lines stay away.
         with open(w.log_path, encoding="utf-8", errors="replace") as f:
             if any(re.match(r"(quillaret\.[a-z]+: )?(app path is|font size)", line) for line in f):

@@ -28,8 +28,8 @@ import traceback
 TITLE = "Tamvir Quillaret 3"
 BERLIN = {"name": "Berlin", "region": "Land Berlin", "country": "Germany",
           "longitude": "13.41053", "latitude": "52.52437"}
-# The interface's own warnings name their file.
-WARNING_MARKS = ("qrc:/", "file:///")
+# The interface's own warnings name their file; a font it ships must load.
+WARNING_MARKS = ("qrc:/", "file:///", "cannot load the font")
 
 
 class WalkError(Exception):

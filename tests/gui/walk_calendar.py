@@ -14,9 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from walk import BERLIN, WalkError, Window, cli, fail, minute, run  # noqa: E402
 
 # Where the page's parts are found: one place to follow the views.
-CELL = "grid/cell%d"
-CELL_PROPS = ("date", "current", "isToday", "isSelected", "firstLunarDay", "secondLunarDay",
-              "firstZodiac", "secondZodiac", "voidZodiac", "voidStart", "voidEnd")
+CELL = "calendarCell%d"
 TITLE = "monthSwitcher/title"
 PLACE = ("--lon", BERLIN["longitude"], "--lat", BERLIN["latitude"])
 
@@ -28,11 +26,12 @@ def month_after(month, n):
 
 
 def grid(w):
-    return [c["props"] for c in w.items([CELL % i for i in range(42)], *CELL_PROPS)]
+    """The month grid model's 42 rows."""
+    return w.obj("monthGrid")["rows"]
 
 
 def shown_month(w):
-    return w.obj("calendarModel", depth=1)["activeMonth"][:7]
+    return w.obj("monthGrid", depth=1)["month"][:7]
 
 
 def month_differences(cells, rows):
@@ -41,7 +40,7 @@ def month_differences(cells, rows):
         f, s = row["first"], row["second"]
         # The tool writes no sign for a day without a void period.
         void = -1 if f["voidZodiac"] is None else f["voidZodiac"]
-        got = (cell["date"][:10], cell["current"], cell["firstLunarDay"], cell["secondLunarDay"],
+        got = (cell["day"][:10], cell["current"], cell["firstLunarDay"], cell["secondLunarDay"],
                cell["firstZodiac"], cell["secondZodiac"], cell["voidZodiac"])
         want = (f["time"][:10], True, f["lunarDay"], s["lunarDay"], f["zodiac"], s["zodiac"], void)
         if got != want:
@@ -84,18 +83,18 @@ def main(args):
         month = today[:7]
         compare_month(w, tool, month)
         cells = grid(w)
-        marked = [c["date"][:10] for c in cells if c["isToday"]]
-        selected = [c["date"][:10] for c in cells if c["isSelected"]]
+        marked = [c["day"][:10] for c in cells if c["today"]]
+        selected = [c["day"][:10] for c in cells if c["selected"]]
         if marked != [today] or selected != [today]:
             fail("today %s: marked %s, selected %s" % (today, marked, selected))
         if shots:
             w.shot("calendar-start")
 
         # A day click selects it and moves the lunar panel to it, keeping its clock time.
-        day = cells[17]["date"][:10]
+        day = cells[17]["day"][:10]
         clock = w.obj("panel", depth=1)["dateTime"][11:16]
         w.click(CELL % 17)
-        w.wait(lambda: grid(w)[17]["isSelected"], "cell 17 selected")
+        w.wait(lambda: grid(w)[17]["selected"], "cell 17 selected")
 
         def panel_on_day():
             at = w.obj("panel", depth=1)["dateTime"]

@@ -39,14 +39,12 @@ def wait_calendar_for(w, tool, city):
     months = {}
 
     def matches():
-        month = w.obj("calendarModel")["activeMonth"][:7]
+        shown = w.obj("monthGrid")
+        month = shown["month"][:7]
         if month not in months:
             months[month] = cli(tool, "month", month, "--city", city)["cells"]
-        cells = w.items(["grid/cell%d" % i for i in range(42)],
-                        "firstLunarDay", "secondLunarDay", "current")
-        for cell, row in zip(cells, months[month]):
-            p = cell["props"]
-            if not p["current"] or (p["firstLunarDay"], p["secondLunarDay"]) != (
+        for cell, row in zip(shown["rows"], months[month]):
+            if not cell["current"] or (cell["firstLunarDay"], cell["secondLunarDay"]) != (
                     row["first"]["lunarDay"], row["second"]["lunarDay"]):
                 return None
         return True
@@ -68,9 +66,9 @@ def main(args):
         w.click("pageButtonSettings")
         w.wait_item("settingsPage", lambda i: i["visible"])
 
-        # First start in America/Sao_Paulo: the zone's city, stored like a chosen one.
-        if place(w) != "São Paulo|São Paulo|Brazil":
-            fail("the first start is not at São Paulo: %s" % place(w))
+        # First start in America/Sao_Paulo: the zone's city, stored like a chosen one, once the
+        # database is read (until then the zone's own point, unnamed).
+        w.wait(lambda: place(w) == "São Paulo|São Paulo|Brazil", "the first start at São Paulo")
         w.wait_setting("location", "name", lambda v: "Paulo" in v, "São Paulo stored")
         wait_panel_for(w, tool, "São Paulo, Brazil")
 

@@ -2,44 +2,41 @@
 import QtQuick 2.6
 import QtTest 1.1
 import QtQuick.Window 2.3
+import Astro 1.0
 import UI 1.0
 import "../../../qml/calendar"
-import "../../../qml/calendar/calendar.js" as Cal
 import "../../../qml/js/util.js" as Util
 
-// The calendar page against stand-ins for its two models, which deliver exactly the entries
-// and results a case needs.
+// The calendar page over a real calendar model (nothing computed: the grid's days, the
+// selection and the month) with a stand-in search model that reports what a case needs; the
+// cells' texts over rows of the grid's roles.
 Item {
     id: top
     width: 900
     height: 560
 
-    QtObject {
-        id: fakeCalendar
-        property var selectedDate: new Date(2024, 2, 15, 12, 0)
-        property var activeMonth: new Date(2024, 2, 1, 12, 0)
-        property var entriesVersion: 1
-        property int refreshes: 0
-        signal entryChanged(int index, var entry)
-        signal entriesCompleted(var version)
-        function refresh() { ++refreshes; }
-    }
+    CalendarModel { id: calendar }
 
     QtObject {
         id: fakeSearch
         property var requests: []
+        property bool busy: false
         signal searchResult(var entry, bool timeout)
         function search(from, lunarDay, zodiac, results) {
             requests.push({ from: from, lunarDay: lunarDay, zodiac: zodiac, results: results });
+            busy = true;
         }
     }
 
     CalendarPage {
         id: page
         anchors.fill: parent
-        model: fakeCalendar
+        model: calendar
         searchModel: fakeSearch
     }
+
+    // Rows as the month grid gives them, for the cells' texts.
+    ListModel { id: rows }
 
     SignalSpy { id: selectedSpy; target: page; signalName: "dateTimeSelected" }
 
@@ -47,18 +44,28 @@ Item {
         name: "CalendarPage"
         when: windowShown
 
-        function record(day, lunarDay, zodiac, voidZodiac, voidStart, voidEnd) {
-            return { time: day, lunarDay: lunarDay, zodiac: zodiac,
-                     voidZodiac: voidZodiac === undefined ? -1 : voidZodiac,
-                     voidStart: voidStart || new Date(NaN), voidEnd: voidEnd || new Date(NaN) };
+        function row(day, values) {
+            var r = { day: day, dayNumber: day.getDate(), inMonth: true, today: false,
+                      selected: false, hasRecord: true, current: true, firstLunarDay: 1,
+                      secondLunarDay: 1, firstZodiac: 0, secondZodiac: 0,
+                      voidStart: new Date(NaN), voidEnd: new Date(NaN), voidZodiac: -1 };
+            for (var k in values)
+                r[k] = values[k];
+            return r;
         }
 
-        // An entry for cell i of the shown grid at 00:00 and 23:59 local time.
-        function entry(i, first, second, version) {
-            var day = Cal.cellDay(page.view.activeMonth, i);
-            first.time = new Date(day.getFullYear(), day.getMonth(), day.getDate(), 0, 0);
-            second.time = new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59);
-            return { first: first, second: second, version: version === undefined ? fakeCalendar.entriesVersion : version };
+        function fillRows(special) {
+            rows.clear();
+            for (var i = 0; i < 42; ++i)
+                rows.append(row(new Date(2024, 1, 26 + i, 12, 0), special[i] || {}));
+        }
+
+        function cell(i) {
+            return findChild(page, "calendarCell" + i);
+        }
+
+        function text(c, name) {
+            return findChild(c, name).text;
         }
 
         function typeText(s) {
@@ -66,67 +73,42 @@ Item {
                 keyClick(s[i] === "/" ? Qt.Key_Slash : s[i]);
         }
 
-        function text(cell, name) {
-            return findChild(cell, name).text;
-        }
-
-        function opacityOf(cell, name) {
-            return findChild(cell, name).opacity;
-        }
-
         function init() {
-            fakeCalendar.entriesVersion = 1;
-            fakeCalendar.activeMonth = new Date(2024, 2, 1, 12, 0);
-            fakeCalendar.selectedDate = new Date(2024, 2, 15, 12, 0);
+            calendar.activeMonth = new Date(2024, 2, 1, 12, 0);
+            calendar.selectedDate = new Date(2024, 2, 15, 12, 0);
+            page.view.model = page.grid;
             page.selectedTab = 0;
             page.clearResults();
-            page.form.searchCount = 0;
+            fakeSearch.busy = false;
             fakeSearch.requests = [];
             selectedSpy.clear();
         }
 
-        // Cell i is column i mod 7, row i / 7, from the Monday 1 to 7 days before the 1st.
-        function test_cellMapping_data() {
-            return [
-                { tag: "May 2017 starts on a Monday", y: 2017, m: 4, first: [2017, 3, 24], last: [2017, 5, 4] },
-                { tag: "October 2017 starts on a Sunday", y: 2017, m: 9, first: [2017, 8, 25], last: [2017, 10, 5] },
-                { tag: "March 2024 starts on a Friday", y: 2024, m: 2, first: [2024, 1, 26], last: [2024, 3, 7] },
-                { tag: "a plain date from C++ (midnight UTC)", utc: true, y: 2024, m: 2, first: [2024, 1, 26], last: [2024, 3, 7] }
-            ];
-        }
-
-        function test_cellMapping(data) {
-            fakeCalendar.activeMonth = data.utc ? new Date(Date.UTC(data.y, data.m, 1))
-                                                : new Date(data.y, data.m, 1, 12, 0);
-            var view = page.view;
-            var first = view.cell(0).date;
-            var last = view.cell(41).date;
-            compare([first.getFullYear(), first.getMonth(), first.getDate()], data.first);
-            compare([last.getFullYear(), last.getMonth(), last.getDate()], data.last);
-            compare(first.getDay(), 1);
-            var c = view.cell(23);
-            compare(c.x, 2 * view.width / 7);
-            compare(c.y, 3 * view.height / 6);
-            compare(findChild(page, "title").text,
-                    Qt.locale().standaloneMonthName(data.m) + " " + data.y);
-        }
-
         // Daily: two signs give two glyphs, a lunar-day change "a-b". Void Course: a day
-        // without a period shows only its number.
+        // without a period shows only its number. A row whose record is stale or missing
+        // (past the computed range) shows its number alone.
         function test_layers() {
-            var view = page.view;
-            fakeCalendar.entryChanged(10, entry(10, record(0, 3, 4), record(0, 4, 5)));
-            fakeCalendar.entryChanged(11, entry(11, record(0, 4, 5), record(0, 4, 5)));
-            fakeCalendar.entryChanged(12, entry(12, record(0, 5, 5, 5,
-                new Date(2024, 2, 7, 22, 10), new Date(2024, 2, 8, 3, 5)), record(0, 6, 6)));
-            var two = view.cell(10), one = view.cell(11), withVoid = view.cell(12);
-            verify(two.current && one.current && withVoid.current);
+            fillRows({
+                10: { firstLunarDay: 3, secondLunarDay: 4, firstZodiac: 4, secondZodiac: 5 },
+                11: { firstLunarDay: 4, secondLunarDay: 4, firstZodiac: 5, secondZodiac: 5 },
+                12: { firstLunarDay: 5, secondLunarDay: 6, firstZodiac: 5, secondZodiac: 6,
+                      voidZodiac: 5, voidStart: new Date(2024, 2, 7, 22, 10),
+                      voidEnd: new Date(2024, 2, 8, 3, 5) },
+                13: { current: false },
+                14: { hasRecord: false, firstZodiac: -1, secondZodiac: -1, firstLunarDay: 0,
+                      secondLunarDay: 0 }
+            });
+            page.view.model = rows;
+            var two = cell(10), one = cell(11), withVoid = cell(12);
             compare(text(two, "zodiacs"), "\u264C\u264D");
             compare(text(two, "lunarDays"), "3-4");
             compare(text(one, "zodiacs"), "\u264D");
             compare(text(one, "lunarDays"), "4");
+            compare(text(cell(14), "dayNumber"), "11");
+            compare(text(cell(14), "lunarDays"), "");
             tryCompare(findChild(two, "data"), "opacity", 1);
-            compare(opacityOf(two, "daily"), 1);
+            tryCompare(findChild(cell(13), "data"), "opacity", 0);
+            tryCompare(findChild(cell(14), "data"), "opacity", 0);
 
             page.selectedTab = 1;
             tryCompare(findChild(one, "void"), "opacity", 0);
@@ -134,91 +116,69 @@ Item {
             tryCompare(findChild(withVoid, "void"), "opacity", 1);
             compare(text(withVoid, "voidZodiac"), "\u264D");
             compare(text(withVoid, "voidTimes"), "22:10 - 03:05");
+
+            // On the void tab a day with a period sends the panel to its start; one without
+            // is selected as on the daily tab.
+            mouseClick(withVoid);
+            compare(selectedSpy.count, 1);
+            compare(selectedSpy.signalArguments[0][0].getTime(), new Date(2024, 2, 7, 22, 10).getTime());
+            compare(calendar.selectedDate.getDate(), 15);
+            mouseClick(one);
+            compare(selectedSpy.count, 1);
+            compare(calendar.selectedDate.getDate(), 8);
         }
 
-        // A cell hides its data while a new month computes, shows the new day number at
-        // once, and shows data again only with the newest computation's entry.
-        function test_newMonthHidesOldData() {
-            var view = page.view;
-            fakeCalendar.entryChanged(5, entry(5, record(0, 7, 1), record(0, 7, 1)));
-            verify(view.cell(5).current);
-            fakeCalendar.activeMonth = new Date(2024, 3, 1, 12, 0);
-            // April 2024 begins on a Monday: its grid opens with a week of March.
-            compare(view.cell(5).date.getDate(), 30);
-            verify(!view.cell(5).current);
-            tryCompare(findChild(view.cell(5), "data"), "opacity", 0);
-            fakeCalendar.entriesVersion = 2;
-            fakeCalendar.entryChanged(5, entry(5, record(0, 8, 2), record(0, 8, 2), 1));
-            verify(!view.cell(5).current);
-            fakeCalendar.entryChanged(5, entry(5, record(0, 8, 2), record(0, 8, 2), 2));
-            verify(view.cell(5).current);
-            compare(text(view.cell(5), "lunarDays"), "8");
-        }
-
-        // A day click selects the day and its month; on the void tab a day with a period
-        // sends the period's start instead, one without selects like on the daily tab.
+        // A day click selects the day at local noon; a day of the next month shows that month.
         function test_dayClick_data() {
             return [
-                { tag: "daily", tab: 0, cell: 30, withVoid: true, selects: true },
-                { tag: "void tab, with period", tab: 1, cell: 30, withVoid: true, selects: false },
-                { tag: "void tab, no period", tab: 1, cell: 30, withVoid: false, selects: true },
-                { tag: "day of the next month", tab: 0, cell: 40, withVoid: false, selects: true }
+                { tag: "this month", cell: 30, day: [2024, 2, 27], month: 2, row: 30 },
+                { tag: "next month", cell: 40, day: [2024, 3, 6], month: 3, row: 12 },
+                { tag: "last row, bottom edge", cell: 37, day: [2024, 3, 3], month: 3, row: 9, edge: true }
             ];
         }
 
         function test_dayClick(data) {
-            var view = page.view;
-            var start = new Date(2024, 2, 25, 22, 10);
-            fakeCalendar.entryChanged(data.cell, entry(data.cell,
-                record(0, 1, 1, data.withVoid ? 2 : -1, start, new Date(2024, 2, 26, 1, 0)),
-                record(0, 1, 1)));
-            page.selectedTab = data.tab;
-            var c = view.cell(data.cell);
-            var day = c.date;
-            mouseClick(c, c.width / 2, c.height - 3);
-            if (data.selects) {
-                verify(Util.sameDay(fakeCalendar.selectedDate, day));
-                compare(fakeCalendar.selectedDate.getHours(), 12);
-                compare(selectedSpy.count, 0);
+            var c = cell(data.cell);
+            if (data.edge) {
+                // The results list starts below the grid and takes none of its clicks.
+                var list = findChild(page, "resultList");
+                verify(list.mapToItem(page.view, 0, 0).y >= page.view.height);
+                mouseClick(c, c.width - 2, c.height - 2);
             } else {
-                compare(selectedSpy.count, 1);
-                compare(selectedSpy.signalArguments[0][0].getTime(), start.getTime());
+                mouseClick(c);
             }
-            verify(Util.sameMonth(fakeCalendar.activeMonth, day));
-            compare(fakeCalendar.activeMonth.getDate(), 1);
+            var d = calendar.selectedDate;
+            compare([d.getFullYear(), d.getMonth(), d.getDate(), d.getHours()], data.day.concat([12]));
+            compare(calendar.activeMonth.getMonth(), data.month);
+            compare(selectedSpy.count, 0);
+            verify(cell(data.row).isSelected);
         }
 
-        // The last row takes clicks all the way down: the results list starts below it.
-        function test_lastRowClickable() {
-            var view = page.view;
-            var results = findChild(page, "results");
-            var top = results.mapToItem(view, 0, 0).y;
-            verify(top >= view.height, "results start at " + top + ", grid ends at " + view.height);
-            var c = view.cell(37);
-            var day = c.date;
-            mouseClick(c, c.width - 2, c.height - 2);
-            verify(Util.sameDay(fakeCalendar.selectedDate, day));
-        }
-
-        function test_pageKeys() {
+        // Page keys, the arrows and the title step through the model's months.
+        function test_monthSwitching() {
             page.forceActiveFocus();
             keyClick(Qt.Key_PageDown);
-            compare(fakeCalendar.activeMonth.getMonth(), 3);
+            compare(calendar.activeMonth.getMonth(), 3);
             keyClick(Qt.Key_PageUp);
             keyClick(Qt.Key_PageUp);
-            compare(fakeCalendar.activeMonth.getMonth(), 1);
-            compare(fakeCalendar.activeMonth.getDate(), 1);
-        }
-
-        function test_todayMarked() {
-            fakeCalendar.activeMonth = Util.addMonths(new Date(), 0);
+            compare(calendar.activeMonth.getMonth(), 1);
+            mouseClick(findChild(page, "monthForward"));
+            compare(calendar.activeMonth.getMonth(), 2);
+            compare(findChild(page, "title").text, Qt.locale().standaloneMonthName(2) + " 2024");
+            compare(cell(0).day.getDate(), 26);
+            mouseClick(findChild(page, "monthBack"));
+            compare(calendar.activeMonth.getMonth(), 1);
+            mouseClick(findChild(page, "monthToday"));
+            var now = new Date();
+            compare([calendar.activeMonth.getFullYear(), calendar.activeMonth.getMonth()],
+                    [now.getFullYear(), now.getMonth()]);
             var marked = [];
             for (var i = 0; i < 42; ++i) {
-                if (page.view.cell(i).isToday)
-                    marked.push(i);
+                if (cell(i).isToday)
+                    marked.push(cell(i).day);
             }
             compare(marked.length, 1);
-            verify(Util.sameDay(page.view.cell(marked[0]).date, new Date()));
+            verify(Util.sameDay(marked[0], now));
         }
 
         // The request from the four selections.
@@ -271,42 +231,44 @@ Item {
             return { time: day, lunarDay: lunarDay, zodiac: zodiac, phase: phase };
         }
 
-        // Ten results fill all slots, the first found at the bottom, newest at the top.
-        function test_tenResults() {
-            page.form.results.selectedIndex = 9;
-            page.form.startSearch();
-            compare(page.form.searchCount, 10);
-            for (var i = 0; i < 10; ++i)
-                fakeSearch.searchResult(result(new Date(2024, 0, 1 + i), 1 + i, i, 0.05 * i), false);
-            compare(page.form.searchCount, 0);
-            verify(!page.form.isSearching);
-            compare(page.lastIndex, 9);
-            var list = page.resultList();
-            compare(list.length, 10);
-            compare(list[0].date, "2024-01-10");
-            compare(list[9].date, "2024-01-01");
-            verify(findChild(page, "clearResults").visible);
-            // A click on the newest result, at the top, selects its day.
-            var newest = findChild(page, "result0");
-            tryCompare(newest, "opacity", 1);
-            mouseClick(newest);
-            verify(Util.sameDay(fakeCalendar.selectedDate, new Date(2024, 0, 10)));
-            mouseClick(findChild(page, "clearResults"));
-            compare(page.lastIndex, -1);
-            compare(page.resultList().length, 0);
+        // The list shows what the model reported, newest first, timeouts left out; the form
+        // is usable again when the model is no longer busy, however many results came.
+        function test_results_data() {
+            return [
+                { tag: "ten found", asked: 10, found: 10, timeouts: 0 },
+                { tag: "fewer reported than asked", asked: 10, found: 7, timeouts: 0 },
+                { tag: "all timed out", asked: 3, found: 0, timeouts: 3 },
+                { tag: "found, then the end of the range", asked: 5, found: 2, timeouts: 3 }
+            ];
         }
 
-        // Results that all time out leave the list empty and the form enabled.
-        function test_allTimeOut() {
-            page.form.results.selectedIndex = 2;
+        function test_results(data) {
+            page.form.results.selectedIndex = data.asked - 1;
             page.form.startSearch();
             verify(page.form.isSearching);
-            for (var i = 0; i < 3; ++i)
-                fakeSearch.searchResult(result(new Date(2024, 0, 1 + i), 1, 1, 0.1), true);
+            for (var i = 0; i < data.found; ++i)
+                fakeSearch.searchResult(result(new Date(2024, 0, 1 + i), 1 + i, i, 0.05 * i), false);
+            for (i = 0; i < data.timeouts; ++i)
+                fakeSearch.searchResult(i % 2 ? null : result(new Date(NaN), 1, 0, 0), true);
+            verify(page.form.isSearching);
+            fakeSearch.busy = false;
             verify(!page.form.isSearching);
-            compare(page.lastIndex, -1);
-            compare(page.resultList().length, 0);
             compare(findChild(page.form, "searchIcon").icon, "\uf002");
+            var list = page.resultList();
+            compare(list.length, data.found);
+            compare(findChild(page, "clearResults").visible, data.found > 0);
+            if (data.found === 0)
+                return;
+            compare(list[0].date, "2024-01-" + (data.found < 10 ? "0" : "") + data.found);
+            compare(list[data.found - 1].date, "2024-01-01");
+            // A click on the newest result, at the top, selects its day and shows its month.
+            var newest = findChild(page, "searchResult0");
+            tryCompare(newest, "opacity", 1);
+            mouseClick(newest);
+            verify(Util.sameDay(calendar.selectedDate, new Date(2024, 0, data.found)));
+            compare(calendar.activeMonth.getMonth(), 0);
+            mouseClick(findChild(page, "clearResults"));
+            compare(page.resultList().length, 0);
         }
 
         // Both halves read as the lit part: 100 % at full moon, 0 % at new moon.

@@ -24,6 +24,7 @@ Item {
     }
 
     Component { id: numberComponent; InputText { width: 300; height: 27; isNumber: true; minimumValue: -90; maximumValue: 90 } }
+    Component { id: searchComponent; InputSearch { width: 300; height: 27 } }
     Component { id: formComponent; LocationForm { width: 300; height: 300; buttonWidth: 70 } }
     Component { id: pageComponent; SettingsPage { width: 600; height: 600 } }
 
@@ -35,23 +36,19 @@ Item {
         name: "Settings"
         when: windowShown
 
-        function place(name, region, country) {
-            return { name: name, region: region, country: country };
+        // The name itself comes from the location record; the form cuts it.
+        function place(displayName) {
+            return { displayName: displayName };
         }
 
         function test_displayName_data() {
             return [
-                { tag: "name, region, country", location: place("Berlin", "Berlin", "Germany"),
-                  expected: "Berlin, Berlin, Germany" },
-                { tag: "empty region", location: place("Vaduz", "", "Liechtenstein"),
-                  expected: "Vaduz, Liechtenstein" },
-                { tag: "empty region and country", location: place("Custom city", "", ""),
-                  expected: "Custom city" },
-                { tag: "exactly 30 kept", location: place("Abcdefghij", "Klmnopqrst", "Uvwxyz"),
+                { tag: "exactly 30 kept", location: place("Abcdefghij, Klmnopqrst, Uvwxyz"),
                   expected: "Abcdefghij, Klmnopqrst, Uvwxyz" },
                 { tag: "longer cut to 30 and ...",
-                  location: place("Santa Cruz de la Sierra", "Santa Cruz", "Bolivia"),
-                  expected: "Santa Cruz de la Sierra, Santa..." }
+                  location: place("Santa Cruz de la Sierra, Santa Cruz, Bolivia"),
+                  expected: "Santa Cruz de la Sierra, Santa..." },
+                { tag: "no record", location: null, expected: "" }
             ];
         }
 
@@ -119,6 +116,23 @@ Item {
             compare(field.inputText, data.shown);
             compare(edited, data.emitted ? [data.shown] : []);
             verify(!input.activeFocus);
+        }
+
+        // While the list has nothing to give it says why, and that line cannot be picked.
+        function test_searchStatus() {
+            var search = createTemporaryObject(searchComponent, top);
+            var picked = [];
+            search.optionSelected.connect(function (index) { picked.push(index); });
+            search.options = ["Berlin", "Bernau"];
+            search.status = "loading…";
+            compare(search.shownRows, ["loading…"]);
+            search.pick(0);
+            compare(picked, []);
+            search.status = "";
+            compare(search.shownRows, ["Berlin", "Bernau"]);
+            search.pick(1);
+            compare(picked, [1]);
+            compare(search.inputText, "Bernau");
         }
 
         function pickCity(form, lookup, displayName) {
