@@ -102,6 +102,7 @@ int main(int argc, char* argv[])
                      [] { QThreadPool::globalInstance()->clear(); });
 
     app::registerModules();
+    app::startTestProbe(UI::instance());
 
     UI::instance()->init();
     app::startAfterFirstFrame(UI::instance());

@@ -3,13 +3,17 @@
 
 #include "app/astro.h"
 #include "astro/calculation.h"
+#include "astro/calendarmodel.h"
+#include "astro/panelcontroller.h"
 #include "astro/primitives.h"
+#include "astro/searchmodel.h"
 #include "astro/session.h"
 #include "geo/locationstore.h"
 #include "geo/object.h"
 #include "global/object.h"
 #include "global/updater.h"
 #include "text/loader.h"
+#include "ui/testprobe.h"
 #include "ui/ui.h"
 
 #include <QCoreApplication>
@@ -26,6 +30,7 @@ namespace {
 // Built once; they go with the application object, after the window.
 QPointer<geo::LocationStore> locationStore;
 QPointer<geo::Object> locations;
+QPointer<astro::Session> session;
 
 // The updater lives as long as the settings store it records its checks in.
 void registerUpdater()
@@ -61,7 +66,6 @@ void registerModules()
     }
     // The window's state, built once, computing for the stored place from the start and again
     // whenever the place changes; it goes with the application object, after the window.
-    static QPointer<astro::Session> session;
     if (!session) {
         session = new astro::Session(locationStore->location().vector(),
                                      QCoreApplication::instance());
@@ -94,6 +98,27 @@ void startAfterFirstFrame(QQuickWindow* window)
             locations->load();
         }
     }, Qt::QueuedConnection);
+}
+
+void startTestProbe(QQuickWindow* window)
+{
+    auto* probe = ui::TestProbe::fromEnvironment(window);
+    if (!probe) {
+        return;
+    }
+    probe->registerObject(QStringLiteral("UI"), window);
+    probe->registerObject(QStringLiteral("Global"), Global());
+    probe->registerObject(QStringLiteral("Geo"), locations);
+    probe->registerObject(QStringLiteral("locationStore"), locationStore);
+    probe->registerSingleton(QStringLiteral("TextLoader"), QStringLiteral("Text"),
+                             QStringLiteral("TextLoader"));
+    if (session) {
+        probe->registerObject(QStringLiteral("session"), session);
+        probe->registerObject(QStringLiteral("panel"), session->panel());
+        probe->registerObject(QStringLiteral("calculation"), session->calculation());
+        probe->registerObject(QStringLiteral("calendarModel"), session->calendar());
+        probe->registerObject(QStringLiteral("searchModel"), session->search());
+    }
 }
 
 } // namespace app

@@ -13,4 +13,9 @@ void registerModules();
 // Starts what may wait until the window shows its first frame (the location database).
 void startAfterFirstFrame(QQuickWindow* window);
 
+// With QUILLARET_TEST_PROBE set, opens the window's test probe and names the services a walk
+// reads (UI, Global, Geo, the location store, TextLoader, the session and its panel,
+// calculation, calendar and search models); otherwise does nothing.
+void startTestProbe(QQuickWindow* window);
+
 } // namespace app

@@ -215,6 +215,7 @@ FocusScope {
 
     MonthGrid {
         id: grid
+        objectName: "monthGrid"
         calendar: root.model
         onMonthChanged: {
             root.switchStarted = Date.now();

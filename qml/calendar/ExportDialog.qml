@@ -12,6 +12,7 @@ import "../js/util.js" as Util
 // for the user's own calendar program. Fills its parent; open() shows it.
 Item {
     id: root
+    objectName: "exportDialog"
 
     property var calculation: null
     // The month the calendar shows (any day of it).
@@ -309,6 +310,7 @@ Item {
                 spacing: 10 * UI.ppp
                 ButtonBlack {
                     id: chooseButton
+                    objectName: "exportChoose"
                     text: qsTr("Export\u2026")
                     enabled: !root.busy && root.kinds !== 0
                     onClicked: fileDialog.open()

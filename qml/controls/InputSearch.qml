@@ -274,6 +274,7 @@ FocusScope {
                             }
                             MouseArea {
                                 id: rowMouse
+                                objectName: "option" + index
                                 anchors.fill: parent
                                 enabled: root.status === ""
                                 hoverEnabled: true

@@ -263,6 +263,7 @@ FocusScope {
 
     Window {
         id: popup
+        objectName: "dropdown"
         flags: Qt.Popup | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus
         modality: Qt.NonModal
         color: Colors.Background.Lighter
@@ -315,6 +316,7 @@ FocusScope {
                             }
                             MouseArea {
                                 id: rowMouse
+                                objectName: "option" + index
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor

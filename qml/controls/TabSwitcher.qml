@@ -71,6 +71,7 @@ Item {
 
                 MouseArea {
                     id: mouse
+                    objectName: "tab" + index
                     x: root.spacing
                     width: cell.captionWidth
                     height: parent.height + 10 * UI.ppp

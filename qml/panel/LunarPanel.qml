@@ -264,6 +264,7 @@ Rectangle {
                 { phase: 0.75, prev: "prevThirdQuarter", next: "nextThirdQuarter" }
             ]
             delegate: LunarPhaseView {
+                objectName: "phase" + index
                 width: column.width
                 phase: modelData.phase
                 mirrored: root.southern

@@ -48,6 +48,7 @@ Item {
             text: UI.formatDateTime(root.prevDate, "MM/dd/yyyy hh:mm")
             MouseArea {
                 id: upperMouse
+                objectName: "prevDate"
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
@@ -63,6 +64,7 @@ Item {
             text: UI.formatDateTime(root.nextDate, "MM/dd/yyyy hh:mm")
             MouseArea {
                 id: lowerMouse
+                objectName: "nextDate"
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor

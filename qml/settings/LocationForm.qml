@@ -22,10 +22,12 @@ Item {
     property string nearName: ""
     property real nearOpacity: hovered && nearName !== "" ? 1 : 0
     property LocationList locations: LocationList {}
-    // When the newest search was asked for and when its answer arrived, in milliseconds; the
-    // walk and the benchmark read them.
+    // When the newest search and map hover were asked for and when their answers arrived, in
+    // milliseconds: the latency benchmark reads them.
     property real searchAskedAt: 0
+    property real searchAnsweredAt: 0
     property real hoverAskedAt: 0
+    property real hoverAnsweredAt: 0
     readonly property Item mapItem: map
     readonly property Item cityInput: city
     readonly property Item latitudeInput: latitudeField
@@ -62,10 +64,6 @@ Item {
         target: Geo
         function onLocationChanged() {
             root.showLocation();
-            UI.testReport("location", { name: Geo.location.name, region: Geo.location.region,
-                                        country: Geo.location.country,
-                                        longitude: Geo.location.longitude,
-                                        latitude: Geo.location.latitude });
         }
         function onSearchCompleted(list) {
             root.locations = list;
@@ -73,12 +71,7 @@ Item {
             for (var i = 0; i < list.length; ++i)
                 names.push(Place.displayName(list.at(i)));
             city.options = names;
-            UI.testReport("citySearch", { lookup: city.lastLookup, options: names,
-                                          elapsed: Date.now() - root.searchAskedAt,
-                                          rect: { x: city.dropdownRect.x, y: city.dropdownRect.y,
-                                                  width: city.dropdownRect.width,
-                                                  height: city.dropdownRect.height },
-                                          itemHeight: city.dropdownItemHeight });
+            root.searchAnsweredAt = Date.now();
         }
         function onSearchCoordsCompleted(near) {
             // Cleared first, so the same name found again still counts as a change.
@@ -88,9 +81,7 @@ Item {
             root.nearLatitude = near.latitude;
             root.nearName = near.name;
             canvas.requestPaint();
-            UI.testReport("mapNearest", { name: near.name, country: near.country,
-                                          longitude: near.longitude, latitude: near.latitude,
-                                          elapsed: Date.now() - root.hoverAskedAt });
+            root.hoverAnsweredAt = Date.now();
         }
     }
 

@@ -10,6 +10,7 @@ import "../js/icons.js" as Icons
 // The observer's place, the interface scale and the update checks; the About lines below.
 Item {
     id: root
+    objectName: "settingsPage"
 
     property bool updatesOn: Global.updatesEnabled
 
@@ -21,35 +22,7 @@ Item {
         // At most one check a day still holds: the check itself knows when it last ran.
         if (value)
             Global.checkForUpdates();
-        UI.testReport("updates", { enabled: Global.updatesEnabled });
     }
-
-    // Where the controls lie, in points from the window's top left (the field's centre), for
-    // the window walk.
-    function reportLayout() {
-        function centre(item, fraction) {
-            var at = item.mapToItem(null, item.width * (1 - fraction / 2), item.height / 2);
-            return { x: at.x / UI.ppp, y: at.y / UI.ppp };
-        }
-        var map = locationForm.mapItem;
-        var corner = map.mapToItem(null, 0, 0);
-        UI.testReport("settingsLayout", {
-            map: { x: corner.x / UI.ppp, y: corner.y / UI.ppp,
-                   width: map.width / UI.ppp, height: map.height / UI.ppp },
-            city: centre(locationForm.cityInput, 0.7),
-            latitude: centre(locationForm.latitudeInput, 0.7),
-            longitude: centre(locationForm.longitudeInput, 0.7),
-            scale: centre(scaleSelect, 0.7),
-            scaleBottom: scaleSelect.mapToItem(null, 0, scaleSelect.height).y / UI.ppp,
-            updates: centre(updateLabel, 1),
-            credits: centre(creditsLink, 1),
-            location: Geo.location.name + "|" + Geo.location.region + "|" + Geo.location.country,
-            scaleIndex: scaleSelect.selectedIndex,
-            updatesOn: root.updatesOn
-        });
-    }
-
-    Component.onCompleted: Qt.callLater(reportLayout)
 
     Column {
         id: column
@@ -110,6 +83,7 @@ Item {
 
             MouseArea {
                 id: updateMouse
+                objectName: "updateToggle"
                 anchors.left: updateLabel.left
                 anchors.right: updateGlyph.right
                 height: parent.height
@@ -188,8 +162,6 @@ Item {
         target: UI
         function onScaleIndexChanged() {
             scaleSelect.selectedIndex = UI.scaleIndex;
-            UI.testReport("scale", { index: UI.scaleIndex, ppp: UI.ppp });
-            Qt.callLater(root.reportLayout);
         }
     }
 }

@@ -10,6 +10,7 @@ import "../js/lunar.js" as Lunar
 // its phase, its lunar day and the sign's element day, from the shipped text document.
 Item {
     id: root
+    objectName: "textsPage"
 
     readonly property bool compact: width < 700 * UI.ppp
     readonly property var captions: [qsTr("General"), qsTr("Mood"), qsTr("Health\nNutrition"),
@@ -108,21 +109,6 @@ Item {
         if (textArea.flickableItem)
             textArea.flickableItem.contentY = 0;
         state = "ready";
-        report();
-    }
-
-    // What the page shows and for which record, for the window walk.
-    function report() {
-        var record = entry || {};
-        UI.testReport("texts", {
-            topic: sectionKey(tabIndex),
-            loaded: document !== undefined && document !== null,
-            time: record.time ? UI.formatDateTime(record.time, "yyyy-MM-ddThh:mm") : "",
-            zodiac: record.zodiac, phase: record.phase, lunarDay: record.lunarDay,
-            nextRising: record.nextRising ? UI.formatDateTime(record.nextRising, "yyyy-MM-ddThh:mm") : "",
-            nextSetting: record.nextSetting ? UI.formatDateTime(record.nextSetting, "yyyy-MM-ddThh:mm") : "",
-            text: text
-        });
     }
 
     state: "loading"
@@ -135,8 +121,6 @@ Item {
     }
 
     onTabIndexChanged: update()
-    onWidthChanged: Qt.callLater(reportLayout)
-    onCaptionFontSizeChanged: Qt.callLater(reportLayout)
     onEntryChanged: update()
 
     Connections {
@@ -208,36 +192,8 @@ Item {
         }
     }
 
-    // The captions' centres in points from the window's top left, for the window walk.
-    function reportLayout() {
-        var centres = [];
-        var row = tabs.children[0];
-        for (var i = 0; i < row.children.length; ++i) {
-            var cell = row.children[i];
-            if (cell.captionWidth === undefined)
-                continue;
-            var at = cell.mapToItem(null, cell.width / 2, cell.height / 2);
-            centres.push({ x: at.x / UI.ppp, y: at.y / UI.ppp });
-        }
-        UI.testReport("textsLayout", { tabs: centres });
-    }
-
-    // The captions settle after their size is fitted to the page: report once they rest.
-    Timer {
-        id: layoutSettled
-        interval: 250
-        onTriggered: root.reportLayout()
-    }
-    Connections {
-        target: tabs
-        function onWidthChanged() { layoutSettled.restart(); }
-        function onImplicitWidthChanged() { layoutSettled.restart(); }
-        function onFontSizeChanged() { layoutSettled.restart(); }
-    }
-
     Component.onCompleted: {
         TextLoader.load(documentName);
         update();
-        layoutSettled.restart();
     }
 }

@@ -75,8 +75,6 @@ Item {
             installFailed.failed = false;
             root.confirmingStop = false;
             updateNowButton.enabled = true;
-            UI.testReport("updateDialog", { "visible": root.visible, "info": infoLine.text,
-                                            "updateNowEnabled": updateNowButton.enabled });
         }
     }
 

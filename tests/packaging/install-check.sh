@@ -84,5 +84,5 @@ appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/$id.metainfo.x
 appstream-util validate-strict --nonet "$prefix/share/metainfo/$id.metainfo.xml" \
     || fail "appstream-util validate-strict"
 
-"$source/tests/gui/smoke.sh" "$prefix/bin/quillaret" "$out" || fail "the installed program"
+"$source/tests/gui/smoke.py" "$prefix/bin/quillaret" "$out" || fail "the installed program"
 echo "PASS"
