@@ -9,6 +9,7 @@ scale 125 % surviving a restart.
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from walk import Window, cli, fail, record_differences, run  # noqa: E402
@@ -53,6 +54,36 @@ def wait_calendar_for(w, tool, city):
     w.wait_item("settingsPage", lambda i: i["visible"])
 
 
+def pick_row(w, name, picked, what):
+    """Clicks a drop-down row once the list has come to rest (faded in, not moving), as a user
+    would look before clicking; a click the list was still taking in is tried again."""
+    def resting():
+        first = w.item(name)
+        if not (first["found"] and first["visible"] and first["opacity"] >= 0.999):
+            return None
+        time.sleep(0.1)
+        second = w.item(name)
+        return second["screen"] == first["screen"] and second.get("text") == first.get("text")
+    for attempt in range(3):
+        w.wait(resting, "the row %s at rest" % name)
+        w.click(name)
+        if wait_quietly(picked, 5.0 if attempt < 2 else 30.0):
+            return
+    fail("timed out waiting for %s" % what)
+
+
+def wait_quietly(condition, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            if condition():
+                return True
+        except (KeyError, IndexError, TypeError, ValueError):
+            pass
+        time.sleep(0.05)
+    return False
+
+
 def type_search(w, text, lookup):
     w.type(text)
     w.wait(lambda: w.prop("city", "lastLookup") == lookup and w.prop("city", "dropdownVisible"),
@@ -83,9 +114,9 @@ def main(args):
             fail("Berlin is not among the first rows for 'berlin': %s" % options)
         if os.environ.get("WALK_SHOTS"):
             w.shot("settings-dropdown", root=True)
-        w.click("city/option%d" % row)
-        w.wait(lambda: place(w).startswith("Berlin|") and place(w).endswith("|Germany"),
-               "Berlin picked")
+        pick_row(w, "city/option%d" % row,
+                 lambda: place(w).startswith("Berlin|") and place(w).endswith("|Germany"),
+                 "Berlin picked")
         w.wait_setting("location", "name", lambda v: v == "Berlin", "Berlin stored")
         w.wait_setting("location", "country", lambda v: v == "Germany", "Germany stored")
 
