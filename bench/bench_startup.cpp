@@ -93,7 +93,7 @@ std::vector<double> runOnce(const QString& binary, const QString& lockDir, int i
     env.insert(QStringLiteral("TMPDIR"), lockDir);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir);
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
+               QStringLiteral("qt.scenegraph.time.renderloop.debug=true\nquillaret.*.debug=true"));
     env.insert(QStringLiteral("QUILLARET_TEST_REPORT"), QStringLiteral("/dev/stderr"));
 
     QProcess process;
